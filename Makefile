@@ -1,0 +1,36 @@
+# Front door: `make` builds, `make test` builds and runs every test, `make demo` runs the
+# tool on the bundled example. Everything builds under build/ (build-asan/ for the sanitizers).
+BUILD     ?= build
+ASAN      ?= build-asan
+JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKEARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+.PHONY: all deps build test test-asan bench demo clean
+
+all: build
+
+deps:
+	@sh tools/install-deps.sh
+
+build: deps
+	cmake -S . -B $(BUILD) $(CMAKEARGS) >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+
+test: build
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+test-asan: deps
+	cmake -S . -B $(ASAN) -DCMAKE_BUILD_TYPE=Debug -DTEV_SANITIZE=ON >/dev/null
+	cmake --build $(ASAN) -j $(JOBS)
+	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
+
+bench: deps
+	cmake -S . -B $(BUILD) $(CMAKEARGS) -DTEV_BENCH=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
+	$(BUILD)/bench/tevtool_bench
+
+demo: build
+	@sh tools/demo.sh $(BUILD)/tevtool
+
+clean:
+	rm -rf $(BUILD) $(ASAN)

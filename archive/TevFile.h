@@ -1,0 +1,85 @@
+#pragma once
+// One text archive in memory: up to 200 named tables, each with its keys (label hashes, sorted
+// for binary search) and its block of 16-bit characters that holds the values.
+
+#include "archive/KeyArray.h"
+#include "archive/TevChar.h"
+#include "core/Types.h"
+#include "platform/Win32.h"
+
+class KeyDatabase;
+
+#define TEV_MAX_TABLES 200
+#define TEV_TABLE_NAME_SIZE 8    // name bytes, NUL-padded: at most 7 characters
+#define TEV_MAX_TABLE_KEYS 20000 // keys one compiled table can hold
+
+// A table list entry: the name and the file offset of the table's block.
+struct TableEntry {
+    char _szName[TEV_TABLE_NAME_SIZE];  // NUL-padded, at most 7 characters
+    UInt32 _nOffset;                    // block offset in the binary file; 0 when compiled
+};
+
+// The character block of one table.
+class CDataArray {
+public:
+    CDataArray();
+    ~CDataArray();
+    CDataArray(const CDataArray&) = delete;
+    CDataArray& operator=(const CDataArray&) = delete;
+
+    // Allocates the block for nBytes of characters and reads it from the file position.
+    bool readData(UInt32 nBytes, HANDLE hFile);
+    void release();
+
+    TevChar* _pData;    // owned array, or null
+    UInt32 _nCount;     // characters in use
+    UInt32 _nCapacity;  // characters the array holds
+};
+
+class TevFile {
+public:
+    TevFile();
+    ~TevFile();
+    TevFile(const TevFile&) = delete;
+    TevFile& operator=(const TevFile&) = delete;
+
+    // Container.
+    bool openFile(const char* szFile);
+    void loadKeys(const char* pszFile);
+    int getTableId(const char* pszName) const;
+    int getTableCount() const;
+    KeyDatabase* getKeyDatabase();
+    const TevChar* getValue(const char* pszKey) const;
+    void sortKeys(int iTable);
+    static int cmpKeys(const void* pKey1, const void* pKey2);
+    static int cmpTables(const void* pTable1, const void* pTable2);
+
+    // Read access for the writers and the tests; null for an id out of range.
+    const TableEntry* getTable(int iTable) const;
+    const CKeyArray* getKeys(int iTable) const;
+    const CDataArray* getData(int iTable) const;
+
+    // Adds an empty table and returns its id. A 201st table or a name of 8 or more characters
+    // is left out with a console warning naming it: the result is then -1.
+    int addTable(const char* pszName);
+
+    // Binary archive format.
+    bool loadBinaryData();
+    bool writeBinaryData(const char* szFile, bool bWriteTabl);
+    bool readTableList(UInt32 nBytes, HANDLE hFile);
+
+    // Source compiler and writer.
+    bool readTableSource(HANDLE hFile, const char* pszTable);
+    bool writeSource(const char* szName);
+    bool writeTableSource(HANDLE hFile, const char* pszTable);
+
+private:
+    void addValue(int iTable, UInt32 nHash, char* pszValue);
+
+    HANDLE _hFile;                          // archive opened by openFile, or null
+    TableEntry _aTables[TEV_MAX_TABLES];    // the table list; the id is the index
+    UInt16 _nTableCount;                    // tables in use
+    CKeyArray _aKeys[TEV_MAX_TABLES];       // keys of each table
+    CDataArray _aData[TEV_MAX_TABLES];      // character block of each table
+    KeyDatabase* _pKeyDatabase;             // owned; never null while the archive lives
+};

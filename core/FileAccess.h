@@ -1,0 +1,30 @@
+#pragma once
+// File access helpers: open files with a Win32 error code as the result, a process-wide
+// current directory put in front of relative names, and a line reader for small text files.
+
+#include "core/Types.h"
+#include "platform/Win32.h"
+
+// The program's null handle: failed opens store it, never INVALID_HANDLE_VALUE.
+#define _INVALID_HANDLE ((HANDLE)0)
+
+enum FileMode {
+    FILE_MODE_READ = 0,   // existing file, shared for reading
+    FILE_MODE_WRITE = 1   // created or emptied, read and write access
+};
+
+// Opens pszName behind the current directory. 0 and the handle in *phFile on success;
+// otherwise the Win32 error code and 0 in *phFile. A path that does not fit its buffer gives
+// ERROR_FILENAME_EXCED_RANGE and opens nothing. The caller closes the handle.
+UInt32 openFileHandle(HANDLE* phFile, const char* pszName, int nMode);
+// The same for a path taken as it stands.
+UInt32 openPathHandle(HANDLE* phFile, const char* pszPath, int nMode);
+
+// Makes pszDir the current directory ("" clears it). A folder name too long for the
+// 128-byte directory is refused: the result is false and, until the next call, every
+// openFileHandle fails with ERROR_FILENAME_EXCED_RANGE instead of opening a wrong file.
+bool setCurrentDir(const char* pszDir);
+
+// Reads the next line, with its line end, into the 256-byte pszLine (at most 255 bytes kept).
+// Returns the bytes that the line takes in the file, 0 at the end of the file.
+UInt32 readTextLine(HANDLE hFile, char* pszLine);

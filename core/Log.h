@@ -1,0 +1,55 @@
+#pragma once
+// Log channels: every text of the program goes through a CLog, which sends each line to the
+// debugger's output, an echo function (the console) and a timestamped log file.
+
+#include <cstdio>
+
+struct CRITICAL_SECTION;
+
+enum LogLevel {
+    LOG_LEVEL_NONE = 0,
+    LOG_LEVEL_OS = 1,
+    LOG_LEVEL_ERROR = 2,
+    LOG_LEVEL_WARNING = 3
+};
+
+class CLog {
+public:
+    typedef void (*EchoFunc)(const char* pszText);
+
+    CLog();   // registers the channel in the channel table
+    ~CLog();  // closes the channel's outputs and leaves the table
+    CLog(const CLog&) = delete;
+    CLog& operator=(const CLog&) = delete;
+
+    // printf-style print at level 0 / with the " Error" word.
+    void Printf(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    void PrintError(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    // Prints a ready text at a level, one log line per line of the text.
+    void Print(int nLevel, const char* pszText);
+    // Sends one line to the channel's outputs, under the channel's lock.
+    void WriteLine(const char* pszLine);
+    void SetEcho(EchoFunc pfnEcho);
+
+    // Opens the run's log file "logs/tevtool_<user>.log" on ConsoleLog, emptied; returns the
+    // C runtime's error code of the open (0 on success).
+    static int OpenLogFile();
+    static void FlushAll();
+    static void CloseAll();
+
+private:
+    void close();
+
+    char _szChannelName[32];      // put in front of each line; empty for both channels
+    FILE* _pFile;                 // log file, or null
+    CRITICAL_SECTION* _pLock;     // from the C runtime's heap, never the memory manager
+    EchoFunc _pfnEcho;            // called with each line, or null
+    bool _bDebugOutput;           // send each line to the debugger's output
+    bool _bTimestamp;             // timestamp each line in the file
+};
+
+extern CLog ConsoleLog;  // console, debugger output and log file
+extern CLog DebugLog;    // debugger output only
+
+// The console print: formats into a 4096-byte buffer and prints on ConsoleLog.
+void ConsolePrint(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));

@@ -1,0 +1,19 @@
+#pragma once
+// Mission titles: the mission list pairs table names with the label of their title string.
+
+class TevFile;
+
+#define MISSION_MAX_RECORDS 256
+
+class MissionNames {
+public:
+    struct Entry {
+        char _szTable[8];     // table name, NUL-terminated, at most 7 characters
+        char _szTitleKey[8];  // label of the title string, NUL-terminated, at most 7 characters
+    };
+
+    // Fills the title table from the mission list file; false when it cannot be opened.
+    static bool loadNames(const char* pszFile);
+    // The table's title in the conversion buffer of TevCharToChar, or null without a record.
+    static const char* getTitle(TevFile* pFile, const char* pszTable);
+};

@@ -1,0 +1,29 @@
+#pragma once
+// Test hooks of the platform layer: answer report boxes, capture debugger output and make
+// chosen system calls fail. All null in production; only tests set them.
+
+#include "platform/Win32.h"
+
+// The system calls a test can make fail.
+enum PlatformOp {
+    PLATFORM_OP_OPEN,
+    PLATFORM_OP_READ,
+    PLATFORM_OP_WRITE,
+    PLATFORM_OP_SEEK,
+    PLATFORM_OP_SIZE,
+    PLATFORM_OP_LIST,
+    PLATFORM_OP_MKDIR,
+    PLATFORM_OP_COUNT
+};
+
+struct PlatformHooks {
+    // Answers a report box in place of the console (IDCANCEL, IDTRYAGAIN, IDCONTINUE).
+    int (*pfnMessageBox)(const char* pszText, const char* pszCaption, UINT nType);
+    // Receives every OutputDebugStringA text, whether or not a debugger is attached.
+    void (*pfnDebugOutput)(const char* pszText);
+    // Called before each failable system call; a non-zero result fails the call with that
+    // Win32 error code, 0 lets it run.
+    DWORD (*pfnFault)(PlatformOp eOp);
+};
+
+extern PlatformHooks g_PlatformHooks;
