@@ -1,48 +1,402 @@
-// Interim memory manager over the C runtime, with the block descriptor in front of each
-// block, until the heaps of the program's own take over.
+// The memory manager's front: picks the heap by request size, routes every pointer back to the
+// heap that owns it, books what is in use by memory id, and serves the time before Init and
+// after Shutdown from the C runtime.
 #include "core/MemoryMgr.h"
 
+#include "core/Log.h"
+#include "core/Report.h"
+
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-void CMemoryMgr::Init() {}
-void CMemoryMgr::Shutdown() {}
-void CMemoryMgr::PushMemId(int) {}
-void CMemoryMgr::PopMemId() {}
+namespace {
 
-void* CMemoryMgr::Malloc(UInt32 nSize) {
-    UInt32 nRounded = (nSize + 15u) & ~15u;
-    if (nRounded == 0) {
-        nRounded = 16;
+const UInt32 MAIN_HEAP_BYTES = 67108864;
+const UInt32 SMALL_HEAP_BYTES = 2150400;
+const UInt32 STATIC_HEAP_BYTES = 16384;
+const UInt32 SMALL_REQUEST_MAX = 2048;
+const int OUT_OF_MEMORY_STATUS = 1;
+// Main heap regions that Shutdown retired, kept for the rest of the process; a process
+// restarts the manager at most this many times.
+const int RETIRED_MAX = 8;
+
+alignas(16) UInt8 s_aStaticHeapMemory[STATIC_HEAP_BYTES];  // the static heap's region
+bool s_bLockReady = false;                                 // _Lock is initialised
+uintptr_t s_anRetired[RETIRED_MAX];                        // first bytes of retired regions
+int s_nRetired = 0;                                        // regions retired
+
+uintptr_t addressOf(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+HEAP_INTERNAL HeapBlockDesc* descOf(void* pMemory) {
+    return reinterpret_cast<HeapBlockDesc*>(static_cast<UInt8*>(pMemory) - HEAP_DESC_BYTES);
+}
+
+// Before Init and after Shutdown there are no heaps, yet the C++ runtime and the test
+// framework allocate (static initialisation, exit handlers). Those blocks come from the C
+// runtime with a 16-byte descriptor in front, so that flags can be set through _GET_HEAP_DESC
+// as on any block; their hint and lower-neighbour words carry a mark by which a release
+// knows them. They are not booked, and they never move into the heaps.
+HEAP_INTERNAL void* allocOutside(UInt32 nSize) {
+    if (nSize > HEAP_MAX_BYTES) {
+        return nullptr;
     }
-    UInt8* pBlock = static_cast<UInt8*>(aligned_alloc(16, nRounded + 16u));
-    if (!pBlock) {
-        abort();
+    const UInt32 nRounded = nSize == 0 ? 16u : (nSize + 15u) & ~15u;
+    HeapBlockDesc* pDesc =
+        static_cast<HeapBlockDesc*>(aligned_alloc(16, nRounded + HEAP_DESC_BYTES));
+    if (!pDesc) {
+        return nullptr;
     }
-    memset(pBlock, 0, 16);
-    HeapBlockDesc* pDesc = reinterpret_cast<HeapBlockDesc*>(pBlock);
     pDesc->_iSize = static_cast<Int32>(nRounded);
     pDesc->_bInUse = true;
-    pDesc->_nbFlags._bIsHeapBlock = 1;
-    return pBlock + 16;
+    pDesc->_nbFlags.Set(HEAP_FLAG_HEAP_BLOCK);
+    pDesc->_nMemId = MEMID_SYSTEM;
+    pDesc->_nHint = HEAP_OUTSIDE_HINT;
+    pDesc->_nPrevLocatedOffset = HEAP_OUTSIDE_MARK;
+    return pDesc->GetPayload();
 }
 
-void CMemoryMgr::Free(void* _pMemory) {
-    if (_pMemory) {
-        free(_GET_HEAP_DESC(_pMemory));
+HEAP_INTERNAL bool isOutsideBlock(void* pMemory) {
+    return addressOf(pMemory) % 16 == 0 && descOf(pMemory)->IsOutsideBlock();
+}
+
+// The mark goes first, so that a second release of the same block is not taken for a block.
+HEAP_INTERNAL void freeOutside(void* pMemory) {
+    HeapBlockDesc* pDesc = descOf(pMemory);
+    pDesc->_nHint = 0;
+    pDesc->_nPrevLocatedOffset = 0;
+    free(pDesc);
+}
+
+}  // namespace
+
+CMemoryHeap CMemoryMgr::_MainHeap;
+CMemoryHeap CMemoryMgr::_SmallHeap;
+CMemoryHeap CMemoryMgr::_StaticHeap;
+CRITICAL_SECTION CMemoryMgr::_Lock;
+int CMemoryMgr::_nCurrentMemId = 0;
+CStack<int, 16> CMemoryMgr::_MemIdStack;
+UInt32 CMemoryMgr::_nTotalBytes = 0;
+UInt32 CMemoryMgr::_nTotalBlocks = 0;
+UInt32* CMemoryMgr::_pMemIdBytes = nullptr;
+UInt32* CMemoryMgr::_pMemIdBlocks = nullptr;
+
+void CMemoryMgr::Init() {
+    ASSERT_MSG(!IsRunning(), "The memory manager is already running!");
+    if (IsRunning()) {
+        return;
     }
+    ASSERT_MSG(s_nRetired < RETIRED_MAX, "The memory manager was restarted too often!");
+    if (s_nRetired >= RETIRED_MAX) {
+        return;
+    }
+    // Without its region the program still runs, on the C runtime as before Init.
+    void* pRegion = malloc(MAIN_HEAP_BYTES);
+    if (!pRegion) {
+        ConsoleLog.PrintError("Failed to allocate %u bytes for the main heap!\n",
+                              MAIN_HEAP_BYTES);
+        return;
+    }
+    _MainHeap.Init(pRegion, MAIN_HEAP_BYTES, false);
+    if (!s_bLockReady) {
+        InitializeCriticalSection(&_Lock);
+        s_bLockReady = true;
+    }
+    _SmallHeap.Init(_MainHeap.Malloc(SMALL_HEAP_BYTES), SMALL_HEAP_BYTES, true);
+
+    _nTotalBytes = 0;
+    _nTotalBlocks = 0;
+    _pMemIdBytes = nullptr;
+    _pMemIdBlocks = nullptr;
+    _nCurrentMemId = 0;
+    _MemIdStack = CStack<int, 16>();
+    PushMemId(1);
+    PushMemId(-1);
+    _pMemIdBytes = static_cast<UInt32*>(Malloc(MEMID_COUNT * sizeof(UInt32)));
+    _GET_HEAP_DESC(_pMemIdBytes)->_nbFlags._bAllocatedUsingMgr = 1;
+    _pMemIdBlocks = static_cast<UInt32*>(Malloc(MEMID_COUNT * sizeof(UInt32)));
+    _GET_HEAP_DESC(_pMemIdBlocks)->_nbFlags._bAllocatedUsingMgr = 1;
+    PopMemId();
+    memset(_pMemIdBytes, 0, MEMID_COUNT * sizeof(UInt32));
+    memset(_pMemIdBlocks, 0, MEMID_COUNT * sizeof(UInt32));
+
+    _StaticHeap.Init(s_aStaticHeapMemory, STATIC_HEAP_BYTES, false);
 }
 
-void* CMemoryMgr::Realloc(void* _pMemory, UInt32 nSize) {
+void CMemoryMgr::Shutdown() {
+    if (!IsRunning()) {
+        return;
+    }
+    HeapCloseDesc();
+    _SmallHeap.DumpLeaks();
+    _MainHeap.Free(_SmallHeap.Detach());
+    _MainHeap.DumpLeaks();
+    _pMemIdBytes = nullptr;
+    _pMemIdBlocks = nullptr;
+    // The region is retired rather than freed: objects that outlive the manager (those of
+    // the C++ runtime and the test framework, destroyed at exit, or a test's own after a
+    // restart) are still read by their destructors, and their releases are dropped. The
+    // region goes back to the system with the process.
+    s_anRetired[s_nRetired++] = addressOf(_MainHeap.Detach());
+}
+
+void* CMemoryMgr::Malloc(UInt32 nSize) {
+    if (!IsRunning()) {
+        void* pOutside = allocOutside(nSize);
+        if (!pOutside) {
+            EndOutOfMemory(nSize);
+        }
+        return pOutside;
+    }
+    EnterLock();
+    CMemoryHeap* pHeap = nullptr;
+    void* pBlock = AllocInHeaps(nSize, &pHeap);
+    while (!pBlock) {
+        if (!FATAL_MSG("Failed to allocate %d bytes!", static_cast<int>(nSize))) {
+            EndOutOfMemory(nSize);
+        }
+        pBlock = AllocInHeaps(nSize, &pHeap);
+    }
+    Book(descOf(pBlock));
+    pHeap->SetDebugInfo(pBlock);
+    LeaveLock();
+    return pBlock;
+}
+
+HEAP_INTERNAL void CMemoryMgr::Free(void* _pMemory) {
+    if (!_pMemory) {
+        return;
+    }
+    EnterLock();
+    CMemoryHeap* pHeap = HeapOf(_pMemory);
+    if (pHeap) {
+        // The block is unbooked only once its heap has taken it back: a release that fails
+        // its checks changes no figure.
+        const HeapBlockDesc* pDesc = pHeap->CheckUsedBlock(_pMemory);
+        if (pDesc) {
+            const UInt32 nSize = static_cast<UInt32>(pDesc->_iSize);
+            const UInt16 nMemId = pDesc->_nMemId;
+            pHeap->Free(_pMemory);
+            Unbook(nSize, nMemId);
+        }
+    } else {
+        ReleaseOutsideHeaps(_pMemory);
+    }
+    LeaveLock();
+}
+
+HEAP_INTERNAL void* CMemoryMgr::Realloc(void* _pMemory, UInt32 nSize) {
     if (!_pMemory) {
         return Malloc(nSize);
     }
-    const UInt32 nOld = static_cast<UInt32>(_GET_HEAP_DESC(_pMemory)->_iSize);
-    if (nOld >= nSize) {
+    EnterLock();
+    CMemoryHeap* pHeap = HeapOf(_pMemory);
+    const HeapBlockDesc* pDesc = pHeap ? pHeap->CheckUsedBlock(_pMemory) : nullptr;
+    if (!pDesc) {
+        // No block of a heap in use: the checks have reported it, or it lies outside them.
+        void* pOther = pHeap ? Malloc(nSize) : ReallocOutsideHeaps(_pMemory, nSize);
+        LeaveLock();
+        return pOther;
+    }
+    const UInt16 nMemId = pDesc->_nMemId;
+    Unbook(static_cast<UInt32>(pDesc->_iSize), nMemId);
+    // The new block takes the old one's id; the saved id comes back from a local rather than
+    // the id stack, which the program's own pushes may have filled.
+    const int nSavedId = _nCurrentMemId;
+    SetHeapMemIds(static_cast<Int16>(nMemId));
+    CMemoryHeap* pNewHeap = nullptr;
+    void* pNew = _ReallocInHeaps(_pMemory, nSize, &pNewHeap);
+    while (!pNew) {
+        if (!FATAL_MSG("Failed to allocate %d bytes!", static_cast<int>(nSize))) {
+            EndOutOfMemory(nSize);
+        }
+        pNew = _ReallocInHeaps(_pMemory, nSize, &pNewHeap);
+    }
+    Book(descOf(pNew));
+    SetHeapMemIds(nSavedId);
+    pNewHeap->SetDebugInfo(pNew);
+    LeaveLock();
+    return pNew;
+}
+
+void CMemoryMgr::PushMemId(int nId) {
+    if (_MemIdStack.push(_nCurrentMemId)) {
+        SetHeapMemIds(nId);
+    }
+}
+
+void CMemoryMgr::PopMemId() {
+    int nId = 0;
+    if (_MemIdStack.pop(&nId)) {
+        SetHeapMemIds(nId);
+    }
+}
+
+bool CMemoryMgr::IsRetired(const void* _pMemory) {
+    const uintptr_t nAddress = addressOf(_pMemory);
+    for (int i = 0; i < s_nRetired; ++i) {
+        if (nAddress >= s_anRetired[i] && nAddress - s_anRetired[i] < MAIN_HEAP_BYTES) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMemoryMgr::IsRunning() {
+    return _MainHeap._GetHeapSize() != 0;
+}
+
+void CMemoryMgr::EnterLock() {
+    if (s_bLockReady) {
+        EnterCriticalSection(&_Lock);
+    }
+}
+
+void CMemoryMgr::LeaveLock() {
+    if (s_bLockReady) {
+        LeaveCriticalSection(&_Lock);
+    }
+}
+
+CMemoryHeap* CMemoryMgr::HeapOf(const void* _pMemory) {
+    if (_StaticHeap._IsHeapPointer(_pMemory)) {
+        return &_StaticHeap;
+    }
+    if (_SmallHeap._IsHeapPointer(_pMemory)) {
+        return &_SmallHeap;
+    }
+    if (_MainHeap._IsHeapPointer(_pMemory)) {
+        return &_MainHeap;
+    }
+    return nullptr;
+}
+
+void* CMemoryMgr::AllocInHeaps(UInt32 nSize, CMemoryHeap** ppHeap) {
+    if (nSize <= SMALL_REQUEST_MAX) {
+        void* pBlock = _SmallHeap.Malloc(nSize);
+        if (pBlock) {
+            *ppHeap = &_SmallHeap;
+            return pBlock;
+        }
+    }
+    *ppHeap = &_MainHeap;
+    return _MainHeap.Malloc(nSize);
+}
+
+// A block that crosses 2048 bytes in either direction changes heaps, even when it would fit
+// where it is; within one heap a block that is large enough stays.
+void* CMemoryMgr::_ReallocInHeaps(void* _pMemory, UInt32 nSize, CMemoryHeap** ppHeap) {
+    if (_StaticHeap._IsHeapPointer(_pMemory)) {
+        *ppHeap = &_StaticHeap;
+        return _StaticHeap.Realloc(_pMemory, nSize);
+    }
+    if (_SmallHeap._IsHeapPointer(_pMemory)) {
+        if (nSize <= SMALL_REQUEST_MAX) {
+            *ppHeap = &_SmallHeap;
+            return _SmallHeap.Realloc(_pMemory, nSize);
+        }
+        *ppHeap = &_MainHeap;
+        return MoveBlock(&_SmallHeap, _pMemory, &_MainHeap, nSize);
+    }
+    if (nSize > SMALL_REQUEST_MAX) {
+        *ppHeap = &_MainHeap;
+        return _MainHeap.Realloc(_pMemory, nSize);
+    }
+    *ppHeap = &_SmallHeap;
+    void* pNew = MoveBlock(&_MainHeap, _pMemory, &_SmallHeap, nSize);
+    if (!pNew) {
+        *ppHeap = &_MainHeap;
+        pNew = MoveBlock(&_MainHeap, _pMemory, &_MainHeap, nSize);
+    }
+    return pNew;
+}
+
+// Null, with the old block left alone, when the target heap has no room.
+HEAP_INTERNAL void* CMemoryMgr::MoveBlock(CMemoryHeap* pFrom, void* _pMemory, CMemoryHeap* pTo,
+                                          UInt32 nSize) {
+    void* pNew = pTo->Malloc(nSize);
+    if (!pNew) {
+        return nullptr;
+    }
+    const UInt32 nOldSize = static_cast<UInt32>(descOf(_pMemory)->_iSize);
+    memcpy(pNew, _pMemory, nOldSize < nSize ? nOldSize : nSize);
+    pFrom->Free(_pMemory);
+    return pNew;
+}
+
+// A pointer that no heap holds: a block in a retired region is dropped unread, a block from
+// the C runtime goes back there, and anything else is reported by the main heap's checks,
+// which leave it alone.
+void CMemoryMgr::ReleaseOutsideHeaps(void* _pMemory) {
+    if (IsRetired(_pMemory)) {
+        return;
+    }
+    if (isOutsideBlock(_pMemory)) {
+        freeOutside(_pMemory);
+        return;
+    }
+    _MainHeap.Free(_pMemory);
+}
+
+// The same for a reallocation. A block from the C runtime grows into a block of the front
+// (in the heaps when they run); any other pointer is reported and left alone, and the caller
+// gets a fresh block.
+HEAP_INTERNAL void* CMemoryMgr::ReallocOutsideHeaps(void* _pMemory, UInt32 nSize) {
+    if (IsRetired(_pMemory) || !isOutsideBlock(_pMemory)) {
+        _MainHeap.CheckUsedBlock(_pMemory);
+        return Malloc(nSize);
+    }
+    const UInt32 nOldSize = static_cast<UInt32>(descOf(_pMemory)->_iSize);
+    if (nOldSize >= nSize) {
         return _pMemory;
     }
     void* pNew = Malloc(nSize);
-    memcpy(pNew, _pMemory, nOld);
-    Free(_pMemory);
+    memcpy(pNew, _pMemory, nOldSize);
+    freeOutside(_pMemory);
     return pNew;
+}
+
+HEAP_INTERNAL void CMemoryMgr::Book(const HeapBlockDesc* pDesc) {
+    const UInt32 nBytes = static_cast<UInt32>(pDesc->_iSize) + HEAP_DESC_BYTES;
+    _nTotalBytes += nBytes;
+    ++_nTotalBlocks;
+    const int nId = static_cast<Int16>(pDesc->_nMemId);
+    if (nId == -1) {
+        return;
+    }
+    ASSERT(nId >= 0 && nId < MEMID_COUNT);
+    if (nId >= 0 && nId < MEMID_COUNT && _pMemIdBytes) {
+        _pMemIdBytes[nId] += nBytes;
+        ++_pMemIdBlocks[nId];
+    }
+}
+
+void CMemoryMgr::Unbook(UInt32 nSize, UInt16 nMemId) {
+    const UInt32 nBytes = nSize + HEAP_DESC_BYTES;
+    _nTotalBytes -= nBytes;
+    --_nTotalBlocks;
+    const int nId = static_cast<Int16>(nMemId);
+    if (nId >= 0 && nId < MEMID_COUNT && _pMemIdBytes) {
+        _pMemIdBytes[nId] -= nBytes;
+        --_pMemIdBlocks[nId];
+    }
+}
+
+void CMemoryMgr::SetHeapMemIds(int nId) {
+    _nCurrentMemId = nId;
+    _MainHeap.SetCurrentMemId(nId);
+    _SmallHeap.SetCurrentMemId(nId);
+}
+
+// Memory stays exhausted and the user has silenced the fatal message: rather than ask no more
+// and spin, the run ends the way Cancel ends it, with the failure status.
+void CMemoryMgr::EndOutOfMemory(UInt32 nSize) {
+    ConsoleLog.PrintError("Out of memory: %u bytes could not be allocated!\n", nSize);
+    Shutdown();
+    CLog::CloseAll();
+    fflush(nullptr);
+    _Exit(OUT_OF_MEMORY_STATUS);
 }

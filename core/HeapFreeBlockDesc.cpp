@@ -1,0 +1,73 @@
+// The list operations on free descriptors, shared by a heap's ordered free list and its bins.
+#include "core/HeapFreeBlockDesc.h"
+
+#include "core/Report.h"
+
+HeapFreeBlockDesc* HeapLinks::Resolve(UInt32 nLink) const {
+    // A free descriptor with its links takes 24 bytes, at a 4-byte boundary (bins have a
+    // 60-byte stride), and lies wholly inside the region.
+    if (nLink < _nRegionBytes && _nRegionBytes - nLink >= sizeof(HeapFreeBlockDesc) &&
+        (nLink & 3u) == 0) {
+        return reinterpret_cast<HeapFreeBlockDesc*>(_pBase + nLink);
+    }
+    if (nLink == HEAP_LINK_HEAD) {
+        return _pHead;
+    }
+    if (nLink == HEAP_LINK_TAIL) {
+        return _pTail;
+    }
+    return nullptr;
+}
+
+UInt32 HeapLinks::Encode(const HeapFreeBlockDesc* pDesc) const {
+    if (!pDesc) {
+        return HEAP_LINK_NONE;
+    }
+    if (pDesc == _pHead) {
+        return HEAP_LINK_HEAD;
+    }
+    if (pDesc == _pTail) {
+        return HEAP_LINK_TAIL;
+    }
+    return static_cast<UInt32>(reinterpret_cast<const UInt8*>(pDesc) - _pBase);
+}
+
+HEAP_INTERNAL HeapFreeBlockDesc* HeapFreeBlockDesc::FindSmallestFreeBlock(const HeapLinks& links,
+                                                                          UInt32 nSize) {
+    HeapFreeBlockDesc* _pBlock = this;
+    for (;;) {
+        ASSERT(_pBlock);
+        if (!_pBlock) {
+            return nullptr;
+        }
+        if (_pBlock->_iSize >= static_cast<Int32>(nSize)) {
+            return _pBlock;
+        }
+        _pBlock = _pBlock->GetNext(links);
+    }
+}
+
+HEAP_INTERNAL void HeapFreeBlockDesc::InsertHeapFreeBlock(const HeapLinks& links,
+                                                          HeapFreeBlockDesc* _pDesc) {
+    HeapFreeBlockDesc* _pNext = GetNext(links);
+    ASSERT(_pDesc);
+    ASSERT(_pNext);
+    if (!_pDesc || !_pNext) {
+        return;
+    }
+    _pDesc->SetNext(links, _pNext);
+    _pDesc->SetPrev(links, this);
+    _pNext->SetPrev(links, _pDesc);
+    SetNext(links, _pDesc);
+}
+
+HEAP_INTERNAL void HeapFreeBlockDesc::RemoveHeapFreeBlock(const HeapLinks& links) {
+    HeapFreeBlockDesc* _pNext = GetNext(links);
+    HeapFreeBlockDesc* _pPrev = GetPrev(links);
+    ASSERT(_pNext && _pPrev);
+    if (!_pNext || !_pPrev) {
+        return;
+    }
+    _pPrev->_nNextLink = _nNextLink;
+    _pNext->_nPrevLink = _nPrevLink;
+}
