@@ -140,7 +140,9 @@ void CMemoryMgr::Shutdown() {
     // the C++ runtime and the test framework, destroyed at exit, or a test's own after a
     // restart) are still read by their destructors, and their releases are dropped. The
     // region goes back to the system with the process.
-    s_anRetired[s_nRetired++] = addressOf(_MainHeap.Detach());
+    void* pRegion = _MainHeap.Detach();
+    s_anRetired[s_nRetired++] = addressOf(pRegion);
+    HeapUnpoison(pRegion, MAIN_HEAP_BYTES);
 }
 
 void* CMemoryMgr::Malloc(UInt32 nSize) {

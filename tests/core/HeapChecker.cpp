@@ -77,8 +77,10 @@ HEAP_INTERNAL const char* walkList(const HeapLinks& links, const HeapFreeBlockDe
         if (pNode->GetPrev(links) != pPrev) {
             return "a prev link is wrong";
         }
+        // Fields go to the containers as copies: their code reads what it is given.
+        const Int32 iSize = pNode->_iSize;
         pSeen->push_back(addressOf(pNode));
-        pSizes->push_back(pNode->_iSize);
+        pSizes->push_back(iSize);
         pPrev = pNode;
         pNode = pNode->GetNext(links);
     }
@@ -243,7 +245,8 @@ HEAP_INTERNAL std::vector<Int32> CHeapChecker::FreeListSizes(const CMemoryHeap& 
     WalkVector<Int32> sizes;
     for (const HeapFreeBlockDesc* pNode = heap._FreeHead.GetNext(heap._links);
          pNode && pNode != &heap._FreeTail; pNode = pNode->GetNext(heap._links)) {
-        sizes.push_back(pNode->_iSize);
+        const Int32 iSize = pNode->_iSize;
+        sizes.push_back(iSize);
     }
     return std::vector<Int32>(sizes.begin(), sizes.end());
 }

@@ -400,6 +400,27 @@ TEST_F(MemoryHeapTest, BadReleasesAreReportedAndLeaveTheHeapAsItWas) {
     }
 }
 
+#if defined(TEV_SANITIZE)
+// The sanitizer build poisons descriptors and free space: a user who reaches into them is
+// stopped, while a descriptor opened through _GET_HEAP_DESC stays open until the next heap
+// operation.
+TEST_F(MemoryHeapTest, TheSanitizerStopsReachesIntoDescriptorsAndFreeSpace) {
+    initHeap(REGION_BYTES, true);
+    volatile UInt8* p = static_cast<volatile UInt8*>(take(16));
+    volatile UInt8* pFreed = static_cast<volatile UInt8*>(take(32));
+    take(16);
+    release(const_cast<UInt8*>(pFreed));
+    EXPECT_DEATH(p[16] = 1, "use-after-poison");
+    EXPECT_DEATH(p[-1] = 1, "use-after-poison");
+    EXPECT_DEATH(static_cast<void>(pFreed[20]), "use-after-poison");
+    p[15] = 1;
+    _GET_HEAP_DESC(const_cast<UInt8*>(p))->_nbFlags._bAllocatedUsingMgr = 1;
+    p[-11] = p[-11];
+    take(16);
+    EXPECT_DEATH(p[-11] = 0, "use-after-poison");
+}
+#endif
+
 // Random allocations, reallocations and releases against a model of the blocks in use: after
 // every step the checker passes, every block holds its own pattern, and the figures add up.
 class MemoryHeapRandomTest : public MemoryHeapTest,
