@@ -3,35 +3,6 @@
 
 #include "core/Report.h"
 
-HeapFreeBlockDesc* HeapLinks::Resolve(UInt32 nLink) const {
-    // A free descriptor with its links takes 24 bytes, at a 4-byte boundary (bins have a
-    // 60-byte stride), and lies wholly inside the region.
-    if (nLink < _nRegionBytes && _nRegionBytes - nLink >= sizeof(HeapFreeBlockDesc) &&
-        (nLink & 3u) == 0) {
-        return reinterpret_cast<HeapFreeBlockDesc*>(_pBase + nLink);
-    }
-    if (nLink == HEAP_LINK_HEAD) {
-        return _pHead;
-    }
-    if (nLink == HEAP_LINK_TAIL) {
-        return _pTail;
-    }
-    return nullptr;
-}
-
-UInt32 HeapLinks::Encode(const HeapFreeBlockDesc* pDesc) const {
-    if (!pDesc) {
-        return HEAP_LINK_NONE;
-    }
-    if (pDesc == _pHead) {
-        return HEAP_LINK_HEAD;
-    }
-    if (pDesc == _pTail) {
-        return HEAP_LINK_TAIL;
-    }
-    return static_cast<UInt32>(reinterpret_cast<const UInt8*>(pDesc) - _pBase);
-}
-
 HEAP_INTERNAL HeapFreeBlockDesc* HeapFreeBlockDesc::FindSmallestFreeBlock(const HeapLinks& links,
                                                                           UInt32 nSize) {
     HeapFreeBlockDesc* _pBlock = this;

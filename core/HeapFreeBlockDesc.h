@@ -25,9 +25,9 @@ struct HeapLinks {
 
     // The descriptor that a code names; null for HEAP_LINK_NONE and for a code that names no
     // place where a free descriptor can lie.
-    HEAP_INTERNAL HeapFreeBlockDesc* Resolve(UInt32 nLink) const;
+    HEAP_INTERNAL inline HeapFreeBlockDesc* Resolve(UInt32 nLink) const;
     // The code of a descriptor inside the region or of a sentinel; HEAP_LINK_NONE for null.
-    HEAP_INTERNAL UInt32 Encode(const HeapFreeBlockDesc* pDesc) const;
+    HEAP_INTERNAL inline UInt32 Encode(const HeapFreeBlockDesc* pDesc) const;
 };
 
 struct HeapFreeBlockDesc : HeapBlockDesc {
@@ -57,3 +57,32 @@ struct HeapFreeBlockDesc : HeapBlockDesc {
 };
 
 static_assert(sizeof(HeapFreeBlockDesc) == 24, "a free descriptor with its links is 24 bytes");
+
+HeapFreeBlockDesc* HeapLinks::Resolve(UInt32 nLink) const {
+    // A free descriptor with its links takes 24 bytes, at a 4-byte boundary (bins have a
+    // 60-byte stride), and lies wholly inside the region.
+    if (nLink < _nRegionBytes && _nRegionBytes - nLink >= sizeof(HeapFreeBlockDesc) &&
+        (nLink & 3u) == 0) {
+        return reinterpret_cast<HeapFreeBlockDesc*>(_pBase + nLink);
+    }
+    if (nLink == HEAP_LINK_HEAD) {
+        return _pHead;
+    }
+    if (nLink == HEAP_LINK_TAIL) {
+        return _pTail;
+    }
+    return nullptr;
+}
+
+UInt32 HeapLinks::Encode(const HeapFreeBlockDesc* pDesc) const {
+    if (!pDesc) {
+        return HEAP_LINK_NONE;
+    }
+    if (pDesc == _pHead) {
+        return HEAP_LINK_HEAD;
+    }
+    if (pDesc == _pTail) {
+        return HEAP_LINK_TAIL;
+    }
+    return static_cast<UInt32>(reinterpret_cast<const UInt8*>(pDesc) - _pBase);
+}

@@ -183,11 +183,12 @@ HEAP_INTERNAL void* CMemoryHeap::Malloc(UInt32 nSize) {
 HEAP_INTERNAL HeapFreeBlockDesc* CMemoryHeap::TakeFromBins(UInt32 nSize) {
     for (UInt32 i = nSize / 16 - 1; i < HEAP_BIN_COUNT; ++i) {
         HeapBin& bin = _pBins[i];
-        HeapFreeBlockDesc* _pBlock = bin._binHead.GetNext(_links);
-        if (_pBlock == &bin._binTail) {
+        // An empty bin links its head straight to its tail: one compare of link codes.
+        if (bin._binHead._nNextLink == _links.Encode(&bin._binTail)) {
             ++bin._nMisses;
             continue;
         }
+        HeapFreeBlockDesc* _pBlock = bin._binHead.GetNext(_links);
         ASSERT_MSG(this->_IsHeapPointer(_pBlock), "Heap is corrupted!");
         if (!this->_IsHeapPointer(_pBlock)) {
             return nullptr;
@@ -231,7 +232,7 @@ HEAP_INTERNAL void CMemoryHeap::RegisterMalloc(HeapBlockDesc* _pDesc) {
     _nUsedBytes += static_cast<UInt32>(_pDesc->_iSize) + HEAP_DESC_BYTES;
 }
 
-HEAP_INTERNAL bool CMemoryHeap::Free(void* _pMemory) {
+HEAP_INTERNAL bool CMemoryHeap::Free(void* _pMemory, UInt32* pnSize, UInt16* pnMemId) {
     HeapCloseDesc();
     if (!_pMemory) {
         return false;
@@ -241,6 +242,12 @@ HEAP_INTERNAL bool CMemoryHeap::Free(void* _pMemory) {
         return false;
     }
     const UInt32 nSize = static_cast<UInt32>(_pDesc->_iSize);
+    if (pnSize) {
+        *pnSize = nSize;
+    }
+    if (pnMemId) {
+        *pnMemId = _pDesc->_nMemId;
+    }
     _nUsedBytes -= nSize + HEAP_DESC_BYTES;
     _pDesc->_bInUse = false;
     HeapPoison(_pMemory, nSize);

@@ -43,8 +43,9 @@ public:
     // A 16-byte aligned block of at least nSize bytes (0 gives 16), or null when none fits.
     void* Malloc(UInt32 nSize);
     // Releases a block of this heap; null is ignored. A pointer that is no block of this heap
-    // in use is reported and left alone. True when a block was released.
-    bool Free(void* _pMemory);
+    // in use is reported and left alone. True when a block was released; then the block's
+    // size and memory id go to *pnSize and *pnMemId when those are given.
+    bool Free(void* _pMemory, UInt32* pnSize = nullptr, UInt16* pnMemId = nullptr);
     // A block of at least nSize bytes holding the old contents: the same block when it is
     // large enough (a block never shrinks), else a new one. Null, with the old block left in
     // place, when no larger block fits or the pointer is no block of this heap in use.

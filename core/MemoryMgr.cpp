@@ -168,7 +168,7 @@ void* CMemoryMgr::Malloc(UInt32 nSize) {
     return pBlock;
 }
 
-HEAP_INTERNAL void CMemoryMgr::Free(void* _pMemory) {
+void CMemoryMgr::Free(void* _pMemory) {
     if (!_pMemory) {
         return;
     }
@@ -177,11 +177,9 @@ HEAP_INTERNAL void CMemoryMgr::Free(void* _pMemory) {
     if (pHeap) {
         // The block is unbooked only once its heap has taken it back: a release that fails
         // its checks changes no figure.
-        const HeapBlockDesc* pDesc = pHeap->CheckUsedBlock(_pMemory);
-        if (pDesc) {
-            const UInt32 nSize = static_cast<UInt32>(pDesc->_iSize);
-            const UInt16 nMemId = pDesc->_nMemId;
-            pHeap->Free(_pMemory);
+        UInt32 nSize = 0;
+        UInt16 nMemId = 0;
+        if (pHeap->Free(_pMemory, &nSize, &nMemId)) {
             Unbook(nSize, nMemId);
         }
     } else {
