@@ -120,11 +120,9 @@ DWORD SettleOpenFile(int nFd, bool bWrite, bool bTruncate) {
     if (!S_ISREG(st.st_mode) && !S_ISCHR(st.st_mode)) {
         return ERROR_ACCESS_DENIED;
     }
-    if (S_ISCHR(st.st_mode)) {
-        nError = SysMakeBlocking(nFd);
-        if (nError != ERROR_SUCCESS) {
-            return nError;
-        }
+    nError = SysMakeBlocking(nFd);
+    if (nError != ERROR_SUCCESS) {
+        return nError;
     }
     nError = ClaimOpenFile(nFd, bWrite);
     if (nError != ERROR_SUCCESS) {
@@ -173,7 +171,7 @@ HANDLE CreateFileA(LPCSTR pszName, DWORD nAccess, DWORD, void*, DWORD nDispositi
         return FailOpen(-1, -1, ERROR_TOO_MANY_OPEN_FILES);
     }
     // O_NONBLOCK keeps an open of a pipe from waiting for its other end; SettleOpenFile then
-    // refuses the pipe.
+    // refuses the pipe, or makes the descriptor of a file or device wait again.
     const int nFlags = (bWrite ? (bRead ? O_RDWR : O_WRONLY) : O_RDONLY) | O_CLOEXEC |
                        O_NOCTTY | O_NONBLOCK;
     int nFd = -1;
