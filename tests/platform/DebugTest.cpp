@@ -4,6 +4,8 @@
 #include "tests/platform/PlatformTestSupport.h"
 
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -15,17 +17,20 @@ using platformtest::ExitCodeOf;
 using platformtest::FileContent;
 using platformtest::RunInChild;
 
-std::vector<std::string> s_aCaptured;  // texts seen by the hook
+// The texts seen by the hook, each followed by '|'; a fixed buffer, so that no test memory
+// outlives the test runner's heaps.
+char s_szCaptured[256];
 
 void CaptureDebugOutput(const char* pszText) {
-    s_aCaptured.push_back(pszText);
+    const size_t nUsed = strlen(s_szCaptured);
+    snprintf(s_szCaptured + nUsed, sizeof(s_szCaptured) - nUsed, "%s|", pszText);
 }
 
 class DebugTest : public platformtest::ScratchTest {
 protected:
     void SetUp() override {
         platformtest::ScratchTest::SetUp();
-        s_aCaptured.clear();
+        s_szCaptured[0] = '\0';
     }
 };
 
@@ -71,7 +76,7 @@ TEST_F(DebugTest, HookSeesEveryTextAndStandardErrorNone) {
         OutputDebugStringA("");
         OutputDebugStringA(nullptr);
         OutputDebugStringA("second");
-        const bool bSeen = s_aCaptured == std::vector<std::string>{"first line\n", "", "second"};
+        const bool bSeen = strcmp(s_szCaptured, "first line\n||second|") == 0;
         return bSeen && !IsDebuggerPresent() ? 0 : 2;
     });
     EXPECT_EQ(ExitCodeOf(nStatus), 0);
@@ -90,7 +95,7 @@ TEST_F(DebugTest, UnderATracerTextGoesToStandardError) {
         }
         g_PlatformHooks.pfnDebugOutput = CaptureDebugOutput;
         OutputDebugStringA("seen by the debugger\n");
-        const bool bHooked = s_aCaptured.size() == 1;
+        const bool bHooked = strcmp(s_szCaptured, "seen by the debugger\n|") == 0;
         // The trap stops the child in its tracer, which lets it go on.
         DebugBreak();
         _exit(IsDebuggerPresent() && bHooked ? 0 : 2);

@@ -4,6 +4,7 @@
 
 #include "tests/platform/PlatformTestSupport.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,16 +18,19 @@ const char s_szText[] = "Expression:\n   pszData\n\nFile: KeyDatabase.cpp\nLine:
 const char s_szCaption[] = "ASSERTATION FAILED";
 constexpr UINT BOX_STYLE = MB_CANCELTRYCONTINUE | MB_TOPMOST | MB_ICONHAND;
 
+// What the hook got; fixed buffers, so that no test memory outlives the test runner's heaps.
 struct SeenBox {
-    std::string sText;     // text the hook got
-    std::string sCaption;  // caption the hook got
-    UINT nType;            // styles the hook got
+    char szText[256];     // text
+    char szCaption[64];   // caption
+    UINT nType;           // styles
 };
 
-SeenBox s_seen;  // filled by the hook
+SeenBox s_seen;
 
 int AnswerTryAgain(const char* pszText, const char* pszCaption, UINT nType) {
-    s_seen = SeenBox{pszText, pszCaption, nType};
+    snprintf(s_seen.szText, sizeof(s_seen.szText), "%s", pszText);
+    snprintf(s_seen.szCaption, sizeof(s_seen.szCaption), "%s", pszCaption);
+    s_seen.nType = nType;
     return IDTRYAGAIN;
 }
 
@@ -35,8 +39,8 @@ class MessageBoxTest : public platformtest::ScratchTest {};
 TEST_F(MessageBoxTest, HookAnswersInPlaceOfTheConsole) {
     g_PlatformHooks.pfnMessageBox = AnswerTryAgain;
     EXPECT_EQ(MessageBoxA(nullptr, s_szText, s_szCaption, BOX_STYLE), IDTRYAGAIN);
-    EXPECT_EQ(s_seen.sText, s_szText);
-    EXPECT_EQ(s_seen.sCaption, s_szCaption);
+    EXPECT_STREQ(s_seen.szText, s_szText);
+    EXPECT_STREQ(s_seen.szCaption, s_szCaption);
     EXPECT_EQ(s_seen.nType, BOX_STYLE);
 }
 
@@ -49,6 +53,7 @@ TEST_F(MessageBoxTest, WithoutTerminalTheAnswerIsCancel) {
         if (nIn < 0 || nErr < 0 || dup2(nIn, STDIN_FILENO) < 0 || dup2(nErr, STDERR_FILENO) < 0) {
             return 1;
         }
+        g_PlatformHooks.pfnMessageBox = nullptr;
         // Bounds the test should the box wait for input after all.
         alarm(30);
         return MessageBoxA(nullptr, s_szText, s_szCaption, BOX_STYLE);
@@ -68,6 +73,7 @@ TEST_F(MessageBoxTest, OnlyTheThreeButtonsAreKnown) {
         if (nErr < 0 || dup2(nErr, STDERR_FILENO) < 0) {
             return 1;
         }
+        g_PlatformHooks.pfnMessageBox = nullptr;
         const int nAnswer = MessageBoxA(nullptr, "text", "caption", 0);
         return nAnswer == 0 && GetLastError() == ERROR_INVALID_PARAMETER ? 0 : 2;
     });
@@ -90,6 +96,7 @@ int AnswerAtTerminal(const std::string& sInput, std::string* psShown) {
         if (nSlave < 0 || dup2(nSlave, STDIN_FILENO) < 0 || dup2(nSlave, STDERR_FILENO) < 0) {
             _exit(1);
         }
+        g_PlatformHooks.pfnMessageBox = nullptr;
         alarm(30);
         _exit(MessageBoxA(nullptr, s_szText, s_szCaption, BOX_STYLE));
     }

@@ -21,11 +21,12 @@
 
 namespace platformtest {
 
-// Makes a fresh folder in the working directory and works inside it; clears the hooks.
+// Makes a fresh folder in the working directory and works inside it; the hooks that a test
+// sets are put back as they were afterwards.
 class ScratchTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        g_PlatformHooks = PlatformHooks{};
+        _savedHooks = g_PlatformHooks;
         _origin = std::filesystem::current_path();
         char szTemplate[] = "platform-XXXXXX";
         ASSERT_NE(mkdtemp(szTemplate), nullptr);
@@ -34,12 +35,13 @@ protected:
     }
 
     void TearDown() override {
-        g_PlatformHooks = PlatformHooks{};
+        g_PlatformHooks = _savedHooks;
         std::filesystem::current_path(_origin);
         std::error_code error;
         std::filesystem::remove_all(_scratch, error);
     }
 
+    PlatformHooks _savedHooks;       // the hooks before the test
     std::filesystem::path _origin;   // working directory before the test
     std::filesystem::path _scratch;  // the test's own folder, removed afterwards
 };
