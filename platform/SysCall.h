@@ -1,9 +1,9 @@
 #pragma once
-// The layer's system calls pass through here (only the sharing lock has its own wrapper, in
-// Sharing.cpp): EINTR is retried, short reads and writes are looped, the result is a Win32
-// code, and the calls that the program's file work depends on ask g_PlatformHooks.pfnFault
-// first, so that a test can fail them. The Unhooked forms serve the layer's own console and
-// status reads, which no test means to fail.
+// The layer's file, folder and console calls pass through here (only the sharing lock has
+// its own wrapper, in Sharing.cpp): EINTR is retried, short reads and writes are looped, the
+// result is a Win32 code, and the calls that the program's file work depends on ask
+// g_PlatformHooks.pfnFault first, so that a test can fail them. The Unhooked forms serve the
+// layer's own console and status reads, which no test means to fail.
 
 #include "platform/TestHooks.h"
 

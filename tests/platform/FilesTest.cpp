@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -136,6 +137,7 @@ struct OpenErrorCase {
 TEST_F(FilesTest, FailedOpensGiveTheirCode) {
     MakeFolder("folder");
     MakeFile("plain.txt", "x");
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
     const std::string sLong(5000, 'a');
     const OpenErrorCase aCases[] = {
         {"missing.txt", GENERIC_READ, OPEN_EXISTING, ERROR_FILE_NOT_FOUND},
@@ -144,6 +146,8 @@ TEST_F(FilesTest, FailedOpensGiveTheirCode) {
         {"plain.txt\\inside.txt", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
         {"folder", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
         {"folder", GENERIC_READ | GENERIC_WRITE, CREATE_ALWAYS, ERROR_ACCESS_DENIED},
+        // A pipe is refused at once rather than waited on.
+        {"pipe", GENERIC_READ, OPEN_EXISTING, ERROR_ACCESS_DENIED},
         {"plain.txt\\", GENERIC_READ, OPEN_EXISTING, ERROR_INVALID_NAME},
         {"", GENERIC_READ, OPEN_EXISTING, ERROR_PATH_NOT_FOUND},
         {sLong.c_str(), GENERIC_READ, OPEN_EXISTING, ERROR_FILENAME_EXCED_RANGE},
