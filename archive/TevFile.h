@@ -29,6 +29,8 @@ public:
 
     // Allocates the block for nBytes of characters and reads it from the file position.
     bool readData(UInt32 nBytes, HANDLE hFile);
+    // Allocates room for nCapacity characters (released first if any); none in use.
+    bool allocate(UInt32 nCapacity);
     void release();
 
     TevChar* _pData;    // owned array, or null
@@ -82,4 +84,5 @@ private:
     CKeyArray _aKeys[TEV_MAX_TABLES];       // keys of each table
     CDataArray _aData[TEV_MAX_TABLES];      // character block of each table
     KeyDatabase* _pKeyDatabase;             // owned; never null while the archive lives
+    char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
 };
