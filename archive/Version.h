@@ -1,4 +1,4 @@
 #pragma once
-// The program's version text: the banner shows it and every decompiled source carries it.
+// The version text that the banner and every decompiled source file show.
 
 #define TEV_VERSION_TEXT "tevtool [16-bit] build git-b8cff53(master) r179"

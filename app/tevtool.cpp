@@ -1,0 +1,344 @@
+// tevtool: compiles a source file or a folder of sources into a .tev archive, or decompiles an
+// archive into sources. main owns start-up, the option scan, the three modes and the exit.
+#include "archive/TevFile.h"
+#include "archive/Version.h"
+#include "names/KeyDatabase.h"
+#include "names/MissionNames.h"
+#include "core/FileAccess.h"
+#include "core/Log.h"
+#include "core/MemoryMgr.h"
+#include "core/Report.h"
+#include "platform/Win32.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const int PATH_SIZE = 260;  // every path buffer: 259 characters and a NUL
+const int NAME_SIZE = 256;  // the decompilation's output name
+
+const char* const s_apszUsage[] = {
+    "Usage:\n",
+    " - single file mode:\n",
+    "   > tevtool AMERICAN.TXT\n",
+    "   produces american.tev in program working folder.\n",
+    " - multifile mode:\n",
+    "   > tevtool AMERICAN/\n",
+    "   produces american.tev in program working folder.\n",
+    " - decompilation:\n",
+    "   > tevtool --decompile AMERICAN.TEV\n",
+    "   produces american/*.txt files in program working folder.\n",
+    " - additional stuff:\n",
+    "   --keys KEYLIST.TXT\n",
+    "     file with key list\n",
+    "   --writekeys KEYLIST.TXT\n",
+    "     write parsed key list to file\n",
+    "   --out AMERICAN.TEV\n",
+    "     force target TEV file name\n",
+    "   --tabl\n",
+    "     force writing TABL section (for single table TEVs)\n",
+};
+
+// Exit status: 0 the job was done, 1 an input could not be read or an output not written.
+const int EXIT_JOB_DONE = 0;
+const int EXIT_JOB_FAILED = 1;
+
+// The settings of one run, as the command line gives them.
+struct RunOptions {
+    char szFile[PATH_SIZE];
+    char szKeys[PATH_SIZE];
+    char szMissions[PATH_SIZE];
+    char szOut[PATH_SIZE];
+    char szWriteKeys[PATH_SIZE];
+    bool bDecompile;
+    bool bTabl;
+};
+
+void writeConsole(const char* pszText) {
+    fwrite(pszText, 1, strlen(pszText), stdout);
+    fflush(stdout);
+}
+
+void onExit() {
+    CMemoryMgr::Shutdown();
+    CLog::CloseAll();
+}
+
+bool equalsNoCase(const char* psz1, const char* psz2) {
+    for (;; ++psz1, ++psz2) {
+        char c1 = *psz1;
+        char c2 = *psz2;
+        c1 = (c1 >= 'a' && c1 <= 'z') ? static_cast<char>(c1 - 'a' + 'A') : c1;
+        c2 = (c2 >= 'a' && c2 <= 'z') ? static_cast<char>(c2 - 'a' + 'A') : c2;
+        if (c1 != c2) {
+            return false;
+        }
+        if (c1 == '\0') {
+            return true;
+        }
+    }
+}
+
+// Copies pszSource into a buffer of nSize bytes; a text that does not fit is refused with an
+// error print naming it, and the buffer is left as it was.
+bool copyPath(char* pszTarget, int nSize, const char* pszSource) {
+    const size_t nLength = strlen(pszSource);
+    if (nLength >= static_cast<size_t>(nSize)) {
+        ConsoleLog.PrintError("Path '%s' is too long (at most %d characters)!\n", pszSource,
+                              nSize - 1);
+        return false;
+    }
+    memcpy(pszTarget, pszSource, nLength + 1);
+    return true;
+}
+
+// Formats a path into a buffer of PATH_SIZE bytes; a path that does not fit is refused.
+bool composePath(char* pszTarget, const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+bool composePath(char* pszTarget, const char* pszFormat, ...) {
+    char szComposed[2 * PATH_SIZE + 16];
+    va_list args;
+    va_start(args, pszFormat);
+    vsnprintf(szComposed, sizeof(szComposed), pszFormat, args);
+    va_end(args);
+    return copyPath(pszTarget, PATH_SIZE, szComposed);
+}
+
+bool canOpenForReading(const char* pszName) {
+    HANDLE hFile = _INVALID_HANDLE;
+    if (openFileHandle(&hFile, pszName, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
+        return false;
+    }
+    CloseHandle(hFile);
+    return true;
+}
+
+// Reads the options in order; false when an argument does not fit its buffer.
+bool parseOptions(int iArgC, char** ppszArgV, RunOptions* pOptions) {
+    bool bFits = true;
+    for (int i = 1; i < iArgC; ++i) {
+        const char* pszArg = ppszArgV[i];
+        if (equalsNoCase(pszArg, "--decompile")) {
+            pOptions->bDecompile = true;
+        } else if (equalsNoCase(pszArg, "--tabl")) {
+            pOptions->bTabl = true;
+        } else if (equalsNoCase(pszArg, "--keys")) {
+            ASSERT(i + 1 < iArgC);
+            if (i + 1 < iArgC) {
+                bFits = copyPath(pOptions->szKeys, PATH_SIZE, ppszArgV[++i]) && bFits;
+            }
+        } else if (equalsNoCase(pszArg, "--out")) {
+            ASSERT(i + 1 < iArgC);
+            if (i + 1 < iArgC) {
+                bFits = copyPath(pOptions->szOut, PATH_SIZE, ppszArgV[++i]) && bFits;
+            }
+        } else if (equalsNoCase(pszArg, "--writekeys")) {
+            ASSERT(i + 1 < iArgC);
+            if (i + 1 < iArgC) {
+                bFits = copyPath(pOptions->szWriteKeys, PATH_SIZE, ppszArgV[++i]) && bFits;
+            }
+        } else if (copyPath(pOptions->szFile, PATH_SIZE, pszArg)) {
+            // One trailing separator names the folder itself.
+            const size_t nLength = strlen(pOptions->szFile);
+            if (nLength > 0 && (pOptions->szFile[nLength - 1] == '\\' ||
+                                pOptions->szFile[nLength - 1] == '/')) {
+                pOptions->szFile[nLength - 1] = '\0';
+            }
+        } else {
+            bFits = false;
+        }
+    }
+    return bFits;
+}
+
+bool hasTevExtension(const char* pszFile) {
+    const char* pszDot = strrchr(pszFile, '.');
+    return pszDot && equalsNoCase(pszDot, ".tev");
+}
+
+// The decompilation's output name: the archive's name without its extension. A dot that
+// starts the name or follows another dot (".\AMERICAN", "..\AMERICAN") is no extension.
+void cutExtension(char* pszName) {
+    char* pszDot = strrchr(pszName, '.');
+    if (pszDot && pszDot != pszName && pszDot[-1] != '.') {
+        *pszDot = '\0';
+    }
+}
+
+// The archive name made from the input: its extension replaced by ".tev". Only a dot inside
+// the last path element, not at its start, begins an extension, so "..\mods\AMERICAN" gives
+// "..\mods\AMERICAN.tev" rather than a name made of dots.
+bool makeArchiveName(char* pszOut, const char* pszFile) {
+    char szBase[PATH_SIZE];
+    memcpy(szBase, pszFile, strlen(pszFile) + 1);
+    char* pszElement = szBase;
+    for (char* p = szBase; *p; ++p) {
+        if (*p == '\\' || *p == '/') {
+            pszElement = p + 1;
+        }
+    }
+    char* pszDot = strrchr(pszElement, '.');
+    if (pszDot && pszDot != pszElement) {
+        *pszDot = '\0';
+    }
+    return composePath(pszOut, "%s%s", szBase, ".tev");
+}
+
+// Decompilation: one source file for one table, a folder of them for several.
+bool decompile(TevFile* pFile, RunOptions* pOptions) {
+    if (pOptions->szOut[0] == '\0') {
+        memcpy(pOptions->szOut, pOptions->szFile, sizeof(pOptions->szOut));
+    }
+    char szName[NAME_SIZE];
+    if (!copyPath(szName, NAME_SIZE, pOptions->szOut)) {
+        return false;
+    }
+    cutExtension(szName);
+    if (pFile->getTableCount() > 1) {
+        CreateDirectoryA(szName, nullptr);
+    }
+    return VERIFY(pFile->writeSource(szName));
+}
+
+// Opens one source file and compiles it as a table; a file that cannot be opened is an error
+// print, and no table is made of it.
+bool compileFile(TevFile* pFile, const char* pszPath, const char* pszTable) {
+    HANDLE hFile = _INVALID_HANDLE;
+    if (openFileHandle(&hFile, pszPath, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", pszPath);
+        return false;
+    }
+    pFile->readTableSource(hFile, pszTable);
+    CloseHandle(hFile);
+    return true;
+}
+
+// Multifile mode, after the main table: every other text file of the folder is a table named
+// after the file, in the order of the folder listing.
+bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
+    char szPattern[PATH_SIZE];
+    if (!composePath(szPattern, "%s\\%s", pszFolder, "*.txt")) {
+        return false;
+    }
+    if (!setCurrentDir(pszFolder)) {
+        ConsoleLog.PrintError("Folder name '%s' is too long!\n", pszFolder);
+        setCurrentDir("");
+        return false;
+    }
+    bool bAllRead = true;
+    WIN32_FIND_DATAA entry;
+    HANDLE hFind = FindFirstFileA(szPattern, &entry);
+    for (bool bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileA(hFind, &entry)) {
+        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+            continue;
+        }
+        char szTable[PATH_SIZE];
+        memcpy(szTable, entry.cFileName, sizeof(szTable));
+        szTable[PATH_SIZE - 1] = '\0';
+        char* pszDot = strrchr(szTable, '.');
+        if (pszDot) {
+            *pszDot = '\0';
+        }
+        if (equalsNoCase(szTable, "MAIN")) {
+            continue;
+        }
+        bAllRead = compileFile(pFile, entry.cFileName, szTable) && bAllRead;
+    }
+    if (hFind != INVALID_HANDLE_VALUE) {
+        FindClose(hFind);
+    }
+    setCurrentDir("");
+    return bAllRead;
+}
+
+// Compilation: single file mode when the input opens as a file, multifile mode otherwise.
+// Returns whether every source was read and the archive written.
+bool compile(TevFile* pFile, RunOptions* pOptions) {
+    bool bDone = true;
+    HANDLE hFile = _INVALID_HANDLE;
+    if (openFileHandle(&hFile, pOptions->szFile, FILE_MODE_READ) == 0 &&
+        hFile != _INVALID_HANDLE) {
+        VERIFY(pFile->readTableSource(hFile, "MAIN"));
+        CloseHandle(hFile);
+    } else {
+        char szMain[PATH_SIZE];
+        if (!composePath(szMain, "%s\\%s.txt", pOptions->szFile, "MAIN") ||
+            openFileHandle(&hFile, szMain, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
+            ConsoleLog.PrintError("Failed to read '%s'!\n", pOptions->szFile);
+            bDone = false;
+        } else {
+            VERIFY(pFile->readTableSource(hFile, "MAIN"));
+            CloseHandle(hFile);
+            bDone = compileFolderTables(pFile, pOptions->szFile);
+        }
+    }
+    if (pFile->getTableCount() < 1) {
+        return false;
+    }
+    if (pOptions->szOut[0] == '\0' && !makeArchiveName(pOptions->szOut, pOptions->szFile)) {
+        return false;
+    }
+    return pFile->writeBinaryData(pOptions->szOut, pOptions->bTabl) && bDone;
+}
+
+int runJob(int iArgC, char** ppszArgV) {
+    RunOptions options;
+    memset(&options, 0, sizeof(options));
+    memcpy(options.szKeys, "keys.txt", sizeof("keys.txt"));
+    memcpy(options.szMissions, "missions.txt", sizeof("missions.txt"));
+    if (!parseOptions(iArgC, ppszArgV, &options)) {
+        return EXIT_JOB_FAILED;
+    }
+    ConsolePrint("Opening '%s'\n", options.szFile);
+    bool bDone = true;
+    TevFile* pFile = new TevFile;
+
+    if (hasTevExtension(options.szFile)) {
+        // A missing archive is a failed read, not an archive to create.
+        if (canOpenForReading(options.szFile)) {
+            VERIFY(pFile->openFile(options.szFile));
+        } else {
+            ConsoleLog.PrintError("Failed to read '%s'!\n", options.szFile);
+            bDone = false;
+        }
+    }
+    if (canOpenForReading(options.szKeys)) {
+        pFile->loadKeys(options.szKeys);
+    }
+    if (canOpenForReading(options.szMissions)) {
+        VERIFY(MissionNames::loadNames(options.szMissions));
+    }
+
+    if (options.bDecompile) {
+        bDone = decompile(pFile, &options) && bDone;
+    } else {
+        bDone = compile(pFile, &options) && bDone;
+    }
+
+    if (options.szWriteKeys[0] != '\0') {
+        bDone = VERIFY(pFile->getKeyDatabase()->writeFile(options.szWriteKeys)) && bDone;
+    }
+    delete pFile;
+    ConsolePrint("Done!\n");
+    return bDone ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
+}
+
+}  // namespace
+
+int main(int iArgC, char** ppszArgV) {
+    CMemoryMgr::Init();
+    CLog::OpenLogFile();
+    ConsoleLog.SetEcho(&writeConsole);
+    atexit(&onExit);
+    ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
+
+    if (iArgC < 2 || equalsNoCase(ppszArgV[1], "-h") || equalsNoCase(ppszArgV[1], "--help")) {
+        for (const char* pszLine : s_apszUsage) {
+            ConsolePrint("%s", pszLine);
+        }
+        return EXIT_JOB_DONE;
+    }
+    return runJob(iArgC, ppszArgV);
+}

@@ -1,0 +1,230 @@
+// Log channels: each line goes to the debugger's output, the echo (the console) and the log
+// file. Nothing here allocates per print, and nothing depends on the memory manager.
+#include "core/Log.h"
+
+#include "platform/Win32.h"
+
+#include <cerrno>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const int LOG_BUFFER_SIZE = 4096;
+const int LOG_TABLE_SIZE = 16;
+const char* const PROGRAM_NAME = "tevtool";
+
+CLog* s_apLogs[LOG_TABLE_SIZE];  // the channel table; null slots are free
+char s_szUserName[256];          // account name, read once
+
+const char* const s_apszLevelWords[] = {"", " OS", " Error", " Warning"};
+
+// Appends pszText to the bounded buffer; text that does not fit is cut.
+void appendText(char* pszBuffer, int* pnLength, const char* pszText) {
+    while (*pszText && *pnLength < LOG_BUFFER_SIZE - 1) {
+        pszBuffer[(*pnLength)++] = *pszText++;
+    }
+    pszBuffer[*pnLength] = '\0';
+}
+
+}  // namespace
+
+// Constructed in this order at static initialisation: the debugger channel, then the console.
+CLog DebugLog;
+CLog ConsoleLog;
+
+CLog::CLog()
+    : _pFile(nullptr), _pLock(nullptr), _pfnEcho(nullptr), _bDebugOutput(true),
+      _bTimestamp(false) {
+    _szChannelName[0] = '\0';
+    for (int i = 0; i < LOG_TABLE_SIZE; ++i) {
+        if (!s_apLogs[i]) {
+            s_apLogs[i] = this;
+            break;
+        }
+    }
+}
+
+CLog::~CLog() {
+    close();
+    for (int i = 0; i < LOG_TABLE_SIZE; ++i) {
+        if (s_apLogs[i] == this) {
+            s_apLogs[i] = nullptr;
+        }
+    }
+}
+
+void CLog::close() {
+    if (_pFile) {
+        fclose(_pFile);
+        _pFile = nullptr;
+    }
+    if (_pLock) {
+        DeleteCriticalSection(_pLock);
+        free(_pLock);
+        _pLock = nullptr;
+    }
+    _pfnEcho = nullptr;
+}
+
+void CLog::SetEcho(EchoFunc pfnEcho) {
+    _pfnEcho = pfnEcho;
+}
+
+void CLog::Printf(const char* pszFormat, ...) {
+    char szText[LOG_BUFFER_SIZE];
+    va_list args;
+    va_start(args, pszFormat);
+    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    va_end(args);
+    Print(LOG_LEVEL_NONE, szText);
+}
+
+void CLog::PrintError(const char* pszFormat, ...) {
+    char szText[LOG_BUFFER_SIZE];
+    va_list args;
+    va_start(args, pszFormat);
+    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    va_end(args);
+    Print(LOG_LEVEL_ERROR, szText);
+}
+
+void CLog::Print(int nLevel, const char* pszText) {
+    char szLine[LOG_BUFFER_SIZE];
+    int nLength = 0;
+    szLine[0] = '\0';
+    appendText(szLine, &nLength, _szChannelName);
+    if (nLevel >= 0 && nLevel <= LOG_LEVEL_WARNING) {
+        appendText(szLine, &nLength, s_apszLevelWords[nLevel]);
+    }
+    if (nLength > 0) {
+        appendText(szLine, &nLength, ": ");
+    }
+    appendText(szLine, &nLength, pszText ? pszText : "");
+    // A text cut at the buffer's end still ends its line.
+    if (nLength > 0 && szLine[nLength - 1] != '\n') {
+        if (nLength == LOG_BUFFER_SIZE - 1) {
+            --nLength;
+        }
+        szLine[nLength++] = '\n';
+        szLine[nLength] = '\0';
+    }
+    if (nLength == 0) {
+        WriteLine("");
+        return;
+    }
+    // One log line per line of the text, each with its own line feed.
+    char* pszStart = szLine;
+    while (*pszStart) {
+        char* pszFeed = strchr(pszStart, '\n');
+        const char cSaved = pszFeed[1];
+        pszFeed[1] = '\0';
+        WriteLine(pszStart);
+        pszFeed[1] = cSaved;
+        pszStart = pszFeed + 1;
+    }
+}
+
+void CLog::WriteLine(const char* pszLine) {
+    if (_pLock) {
+        EnterCriticalSection(_pLock);
+    }
+    if (_bDebugOutput) {
+        OutputDebugStringA(pszLine);
+    }
+    if (_pfnEcho) {
+        _pfnEcho(pszLine);
+    }
+    if (_pFile) {
+        if (_bTimestamp) {
+            SYSTEMTIME time;
+            GetLocalTime(&time);
+            fprintf(_pFile, "%04d/%02d/%02d %02d:%02d:%02d.%03d  ", time.wYear, time.wMonth,
+                    time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+        }
+        fputs(pszLine, _pFile);
+        const size_t nLength = strlen(pszLine);
+        if (nLength == 0 || pszLine[nLength - 1] != '\n') {
+            fputc('\n', _pFile);
+        }
+    }
+    if (_pLock) {
+        LeaveCriticalSection(_pLock);
+    }
+}
+
+int CLog::OpenLogFile() {
+    CLog& log = ConsoleLog;
+    if (!log._pLock) {
+        log._pLock = static_cast<CRITICAL_SECTION*>(malloc(sizeof(CRITICAL_SECTION)));
+        if (log._pLock) {
+            InitializeCriticalSection(log._pLock);
+        }
+    }
+    if (log._pFile) {
+        fclose(log._pFile);
+        log._pFile = nullptr;
+    }
+    log._bDebugOutput = true;
+    log._bTimestamp = true;
+
+    if (s_szUserName[0] == '\0') {
+        DWORD nSize = sizeof(s_szUserName);
+        if (!GetUserNameA(s_szUserName, &nSize)) {
+            s_szUserName[0] = '\0';
+        }
+    }
+    char szUser[sizeof(s_szUserName)];
+    int i = 0;
+    for (; s_szUserName[i] && i < static_cast<int>(sizeof(szUser)) - 1; ++i) {
+        const char c = s_szUserName[i];
+        szUser[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    szUser[i] = '\0';
+
+    CreateDirectoryA("logs/", nullptr);
+    char szPath[512];
+    const int nPath = snprintf(szPath, sizeof(szPath), "%s%s_%s.log", "logs/", PROGRAM_NAME,
+                               szUser);
+    if (nPath < 0 || nPath >= static_cast<int>(sizeof(szPath))) {
+        return ENAMETOOLONG;
+    }
+    // Text mode: this host's line ends are line feeds.
+    log._pFile = fopen(szPath, "w+");
+    return log._pFile ? 0 : errno;
+}
+
+void CLog::FlushAll() {
+    for (int i = 0; i < LOG_TABLE_SIZE; ++i) {
+        CLog* pLog = s_apLogs[i];
+        if (!pLog) {
+            continue;
+        }
+        if (pLog->_pLock) {
+            EnterCriticalSection(pLog->_pLock);
+        }
+        // A channel without a file flushes every C output stream, the console among them.
+        fflush(pLog->_pFile);
+        if (pLog->_pLock) {
+            LeaveCriticalSection(pLog->_pLock);
+        }
+    }
+}
+
+void CLog::CloseAll() {
+    for (int i = 0; i < LOG_TABLE_SIZE; ++i) {
+        if (s_apLogs[i]) {
+            s_apLogs[i]->close();
+        }
+    }
+}
+
+void ConsolePrint(const char* pszFormat, ...) {
+    char szText[LOG_BUFFER_SIZE];
+    va_list args;
+    va_start(args, pszFormat);
+    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    va_end(args);
+    ConsoleLog.Print(LOG_LEVEL_NONE, szText);
+}

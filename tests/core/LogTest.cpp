@@ -1,0 +1,114 @@
+// Log channels: console echo, debugger output, the timestamped log file, cutting long texts.
+#include "core/Log.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <unistd.h>
+
+namespace {
+
+// Runs each test inside a scratch folder, since the log file lives in "logs/" there.
+class LogTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(getcwd(_szOldDir, sizeof(_szOldDir)) != nullptr, true);
+        ASSERT_EQ(chdir(_scratch.path().c_str()), 0);
+    }
+    void TearDown() override {
+        CLog::CloseAll();
+        EXPECT_EQ(chdir(_szOldDir), 0);
+    }
+    // The one file in "logs/", read after a flush.
+    std::string logText() {
+        CLog::FlushAll();
+        for (const auto& entry : std::filesystem::directory_iterator(_scratch.path() + "/logs")) {
+            _sLogName = entry.path().filename().string();
+            return readWholeFile(entry.path().string());
+        }
+        return "";
+    }
+
+    ScratchDir _scratch;
+    char _szOldDir[4096];
+    std::string _sLogName;
+};
+
+const char* const TIMESTAMP = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}  ";
+
+TEST_F(LogTest, ConsolePrintReachesConsoleDebuggerAndTimestampedFile) {
+    ASSERT_EQ(CLog::OpenLogFile(), 0);
+    OutputCapture capture;
+    ConsolePrint("%d keys loaded", 3);
+    EXPECT_EQ(capture.console(), "3 keys loaded\n");
+    EXPECT_EQ(capture.debug(), "3 keys loaded\n");
+    const std::string sLog = logText();
+    EXPECT_TRUE(std::regex_match(sLog, std::regex(std::string(TIMESTAMP) + "3 keys loaded\n")))
+        << sLog;
+    EXPECT_TRUE(std::regex_match(_sLogName, std::regex("tevtool_[^A-Z]*\\.log"))) << _sLogName;
+}
+
+TEST_F(LogTest, EachLineOfATextIsOneLogLine) {
+    ASSERT_EQ(CLog::OpenLogFile(), 0);
+    OutputCapture capture;
+    ConsolePrint("one\ntwo\nthree");
+    ConsolePrint("ends with a feed\n");
+    ConsolePrint("%s", "");
+    EXPECT_EQ(capture.console(), "one\ntwo\nthree\nends with a feed\n");
+    const std::string sStamp = TIMESTAMP;
+    EXPECT_TRUE(std::regex_match(
+        logText(), std::regex(sStamp + "one\n" + sStamp + "two\n" + sStamp + "three\n" + sStamp +
+                              "ends with a feed\n" + sStamp + "\n")))
+        << logText();
+}
+
+TEST_F(LogTest, ErrorPrintCarriesTheErrorWord) {
+    OutputCapture capture;
+    ConsoleLog.PrintError("Failed to read '%s'!\n", "AMERICAN");
+    EXPECT_EQ(capture.console(), " Error: Failed to read 'AMERICAN'!\n");
+}
+
+TEST_F(LogTest, ReopeningEmptiesTheFileAndClosedChannelsReachOnlyTheDebugger) {
+    ASSERT_EQ(CLog::OpenLogFile(), 0);
+    ConsolePrint("first run");
+    ASSERT_EQ(CLog::OpenLogFile(), 0);
+    ConsolePrint("second run");
+    EXPECT_EQ(logText().find("first run"), std::string::npos);
+    EXPECT_NE(logText().find("second run"), std::string::npos);
+
+    CLog::CloseAll();
+    OutputCapture capture;
+    ConsoleLog.SetEcho(nullptr);
+    ConsolePrint("after close");
+    EXPECT_EQ(capture.console(), "");
+    EXPECT_EQ(capture.debug(), "after close\n");
+    EXPECT_EQ(logText().find("after close"), std::string::npos);
+}
+
+TEST_F(LogTest, DebugLogReachesNeitherConsoleNorFile) {
+    ASSERT_EQ(CLog::OpenLogFile(), 0);
+    OutputCapture capture;
+    DebugLog.Printf("developer note %d", 7);
+    EXPECT_EQ(capture.console(), "");
+    EXPECT_EQ(capture.debug(), "developer note 7\n");
+    EXPECT_EQ(logText(), "");
+}
+
+TEST_F(LogTest, OverlongTextIsCutAndStillEndsItsLine) {
+    OutputCapture capture;
+    const std::string sLong(5000, 'x');
+    ConsolePrint("%s", sLong.c_str());
+    ConsoleLog.PrintError("%s", sLong.c_str());
+    const std::string& sOut = capture.console();
+    const size_t nFirstFeed = sOut.find('\n');
+    ASSERT_NE(nFirstFeed, std::string::npos);
+    EXPECT_EQ(nFirstFeed, 4094u);
+    EXPECT_EQ(sOut.size(), 2 * 4095u);
+    EXPECT_EQ(sOut.back(), '\n');
+    EXPECT_EQ(sOut.compare(4095, 8, " Error: "), 0);
+}
+
+}  // namespace
