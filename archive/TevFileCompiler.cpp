@@ -209,12 +209,9 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
 
     // Every stored character comes from its own byte of the file and every terminating 0
     // from its own '[' or the end of the file, so nBytes + 1 characters hold every value.
-    CDataArray& data = _aData[iTable];
-    data.release();
-    data._pData = new TevChar[nBytes + 1];
-    data._nCapacity = nBytes + 1;
-    data._nCount = 0;
-    data._pData[nBytes] = 0;
+    if (_aData[iTable].allocate(nBytes + 1)) {
+        _aData[iTable]._pData[nBytes] = 0;
+    }
     _aKeys[iTable].Allocate(TEV_MAX_TABLE_KEYS);
 
     SourceState state;

@@ -59,11 +59,14 @@ public:
 
 private:
     void flush() {
-        if (_nUsed > 0 && !_bFailed) {
+        UInt32 nDone = 0;
+        while (nDone < _nUsed && !_bFailed) {
             DWORD nWritten = 0;
-            if (!WriteFile(_hFile, _aBuffer, _nUsed, &nWritten, nullptr) || nWritten != _nUsed) {
+            if (!WriteFile(_hFile, _aBuffer + nDone, _nUsed - nDone, &nWritten, nullptr) ||
+                nWritten == 0) {
                 _bFailed = true;
             }
+            nDone += nWritten;
         }
         _nUsed = 0;
     }
