@@ -76,6 +76,8 @@ public:
     bool writeTableSource(HANDLE hFile, const char* pszTable);
 
 private:
+    class BinaryReader;  // the steps of loadBinaryData
+    void sortTables();
     void addValue(int iTable, UInt32 nHash, char* pszValue);
 
     HANDLE _hFile;                          // archive opened by openFile, or null
@@ -85,4 +87,5 @@ private:
     CDataArray _aData[TEV_MAX_TABLES];      // character block of each table
     KeyDatabase* _pKeyDatabase;             // owned; never null while the archive lives
     char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
+    bool _bListHeadKept;                    // readTableList kept its first entry as table 0
 };

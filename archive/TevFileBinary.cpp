@@ -1,0 +1,601 @@
+// The binary archive format: the writer, the reader and the table list section reader.
+//
+// Layout, all numbers little-endian, offsets in bytes from the start of the file:
+//   header   u16 4, u16 character size in bits (16)
+//   section  4-byte tag ("TABL", "TKEY", "TDAT"), u32 body size, then the body
+//   TABL     12-byte entries: 8-byte NUL-padded name, u32 block offset; present for more than
+//            one table or when asked for
+//   block    per table, at its offset (a multiple of 4): the 8 name bytes (not for the first
+//            table), TKEY (8-byte entries: u32 value offset in bytes into the TDAT body, u32
+//            hash, sorted by hash), TDAT (the characters), 0 or 2 zero bytes of padding but
+//            none behind the last block
+// Everything is read and written field by field, never by copying structures, whose layout
+// differs between builds.
+#include "archive/TevFile.h"
+
+#include "core/FileAccess.h"
+#include "core/Log.h"
+#include "core/Report.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const UInt16 TEV_FORMAT_WORD = 4;          // first header word
+const UInt32 TEV_HEADER_BYTES = 4;         // file header
+const UInt32 TEV_SECTION_HEADER_BYTES = 8; // tag and body size
+const UInt32 TEV_LIST_ENTRY_BYTES = 12;    // TABL entry: name and offset
+const UInt32 TEV_KEY_ENTRY_BYTES = 8;      // TKEY entry: value offset and hash
+const UInt32 TEV_CHAR_BYTES = 2;           // one TDAT character
+const UInt32 TEV_LOOKUP_KEYS = 32768;      // keys that CKeyArray::Search reaches at most
+
+UInt32 readU32(const UInt8* p) {
+    return UInt32(p[0]) | UInt32(p[1]) << 8 | UInt32(p[2]) << 16 | UInt32(p[3]) << 24;
+}
+
+UInt16 readU16(const UInt8* p) {
+    return static_cast<UInt16>(p[0] | p[1] << 8);
+}
+
+// A section tag, compared without regard to the case of its letters.
+bool isTag(const UInt8* pTag, const char* pszTag) {
+    for (int i = 0; i < 4; ++i) {
+        UInt8 c = pTag[i];
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<UInt8>(c - 'a' + 'A');
+        }
+        if (c != static_cast<UInt8>(pszTag[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Reads up to nBytes, going on after partial reads; the bytes that arrived.
+UInt32 readBytes(HANDLE hFile, void* pBuffer, UInt32 nBytes) {
+    UInt8* p = static_cast<UInt8*>(pBuffer);
+    UInt32 nDone = 0;
+    while (nDone < nBytes) {
+        DWORD nRead = 0;
+        if (!ReadFile(hFile, p + nDone, nBytes - nDone, &nRead, nullptr) || nRead == 0) {
+            break;
+        }
+        nDone += nRead;
+    }
+    return nDone;
+}
+
+bool seekTo(HANDLE hFile, UInt32 nPos) {
+    LONG nHigh = 0;
+    const DWORD nResult = SetFilePointer(hFile, static_cast<LONG>(nPos), &nHigh, FILE_BEGIN);
+    return !(nResult == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS);
+}
+
+// Writes the archive through a buffer and counts the file position. The first failed write
+// is printed with the path and sticks: later writes are skipped and finish() gives false.
+class ArchiveWriter {
+public:
+    ArchiveWriter(HANDLE hFile, const char* pszPath)
+        : _hFile(hFile), _pszPath(pszPath), _nPos(0), _nUsed(0), _bFailed(false) {}
+
+    void u16(UInt16 nValue) {
+        const UInt8 aBytes[2] = {static_cast<UInt8>(nValue), static_cast<UInt8>(nValue >> 8)};
+        bytes(aBytes, 2);
+    }
+
+    void u32(UInt32 nValue) {
+        const UInt8 aBytes[4] = {static_cast<UInt8>(nValue), static_cast<UInt8>(nValue >> 8),
+                                 static_cast<UInt8>(nValue >> 16),
+                                 static_cast<UInt8>(nValue >> 24)};
+        bytes(aBytes, 4);
+    }
+
+    void section(const char* pszTag, UInt32 nBodyBytes) {
+        bytes(pszTag, 4);
+        u32(nBodyBytes);
+    }
+
+    // Zero bytes up to nOffset, which lies at or behind the position.
+    void padTo(UInt32 nOffset) {
+        ASSERT(_nPos <= nOffset);
+        while (_nPos < nOffset) {
+            const UInt8 nZero = 0;
+            bytes(&nZero, 1);
+        }
+    }
+
+    void bytes(const void* pData, UInt32 nBytes) {
+        const UInt8* p = static_cast<const UInt8*>(pData);
+        _nPos += nBytes;
+        while (nBytes > 0 && !_bFailed) {
+            if (_nUsed == sizeof(_aBuffer)) {
+                flush();
+                continue;
+            }
+            UInt32 nChunk = static_cast<UInt32>(sizeof(_aBuffer)) - _nUsed;
+            nChunk = nChunk < nBytes ? nChunk : nBytes;
+            memcpy(_aBuffer + _nUsed, p, nChunk);
+            _nUsed += nChunk;
+            p += nChunk;
+            nBytes -= nChunk;
+        }
+    }
+
+    // Writes what is buffered and closes the file; true when every byte reached it.
+    bool finish() {
+        flush();
+        if (!CloseHandle(_hFile) && !_bFailed) {
+            fail();
+        }
+        return !_bFailed;
+    }
+
+private:
+    void flush() {
+        UInt32 nDone = 0;
+        while (nDone < _nUsed && !_bFailed) {
+            DWORD nWritten = 0;
+            if (!WriteFile(_hFile, _aBuffer + nDone, _nUsed - nDone, &nWritten, nullptr) ||
+                nWritten == 0) {
+                fail();
+            }
+            nDone += nWritten;
+        }
+        _nUsed = 0;
+    }
+
+    void fail() {
+        _bFailed = true;
+        ConsoleLog.PrintError("Failed to write '%s'!\n", _pszPath);
+    }
+
+    HANDLE _hFile;          // open archive, closed by finish()
+    const char* _pszPath;   // its path, for the error print
+    UInt32 _nPos;           // file position behind the last byte handed in
+    UInt8 _aBuffer[4096];   // bytes not yet written
+    UInt32 _nUsed;          // bytes of _aBuffer in use
+    bool _bFailed;          // a write has failed; nothing more is written
+};
+
+// A table with its place before the sort, so that equal names keep their order.
+struct TableOrder {
+    TableEntry entry;  // the table list entry
+    int iOld;          // table id before the sort
+};
+
+int cmpTableOrder(const void* pOrder1, const void* pOrder2) {
+    const TableOrder* p1 = static_cast<const TableOrder*>(pOrder1);
+    const TableOrder* p2 = static_cast<const TableOrder*>(pOrder2);
+    if (strncmp(p1->entry._szName, p2->entry._szName, TEV_TABLE_NAME_SIZE) == 0) {
+        return (p1->iOld > p2->iOld) - (p1->iOld < p2->iOld);
+    }
+    return TevFile::cmpTables(&p1->entry, &p2->entry);
+}
+
+// The arrays of one table while the tables are reordered.
+struct TableArrays {
+    KeyEntry* pKeys;       // key array
+    UInt32 nKeys;          // keys in use
+    UInt32 nKeyCapacity;   // keys the array holds
+    TevChar* pData;        // character block
+    UInt32 nChars;         // characters in use
+    UInt32 nCharCapacity;  // characters the block holds
+};
+
+}  // namespace
+
+// Sorts the tables with cmpTables, moving each table's entry, keys and characters together.
+// Tables of equal names keep their order.
+void TevFile::sortTables() {
+    TableOrder aOrder[TEV_MAX_TABLES];
+    TableArrays aArrays[TEV_MAX_TABLES];
+    for (int i = 0; i < _nTableCount; ++i) {
+        aOrder[i].entry = _aTables[i];
+        aOrder[i].iOld = i;
+        aArrays[i] = {_aKeys[i]._pKeys, _aKeys[i]._nCount, _aKeys[i]._nCapacity,
+                      _aData[i]._pData, _aData[i]._nCount, _aData[i]._nCapacity};
+    }
+    if (_nTableCount > 1) {
+        qsort(aOrder, _nTableCount, sizeof(TableOrder), cmpTableOrder);
+    }
+    for (int i = 0; i < _nTableCount; ++i) {
+        const TableArrays& arrays = aArrays[aOrder[i].iOld];
+        _aTables[i] = aOrder[i].entry;
+        _aKeys[i]._pKeys = arrays.pKeys;
+        _aKeys[i]._nCount = arrays.nKeys;
+        _aKeys[i]._nCapacity = arrays.nKeyCapacity;
+        _aData[i]._pData = arrays.pData;
+        _aData[i]._nCount = arrays.nChars;
+        _aData[i]._nCapacity = arrays.nCharCapacity;
+    }
+}
+
+// Writes all tables to szFile, "MAIN" first and the rest by name; the tables stay in that
+// order afterwards and each keeps its block offset. False when the file cannot be opened or
+// a write fails; both are printed with the path.
+bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
+    ConsolePrint("Writing '%s'", szFile);
+    HANDLE hFile = _INVALID_HANDLE;
+    if (openFileHandle(&hFile, szFile, FILE_MODE_WRITE) != 0 || hFile == _INVALID_HANDLE) {
+        ConsoleLog.PrintError("Failed to open '%s' for writing!\n", szFile);
+        return false;
+    }
+    sortTables();
+
+    const bool bTabl = _nTableCount > 1 || bWriteTabl;
+    UInt64 nOffset = bTabl ? UInt64(TEV_LIST_ENTRY_BYTES) * (_nTableCount + 1) : TEV_HEADER_BYTES;
+    for (int i = 0; i < _nTableCount; ++i) {
+        ASSERT(nOffset <= 0xFFFFFFFFu);
+        _aTables[i]._nOffset = static_cast<UInt32>(nOffset);
+        nOffset += (i > 0 ? TEV_TABLE_NAME_SIZE : 0) + TEV_SECTION_HEADER_BYTES +
+                   UInt64(TEV_KEY_ENTRY_BYTES) * _aKeys[i]._nCount + TEV_SECTION_HEADER_BYTES +
+                   UInt64(TEV_CHAR_BYTES) * _aData[i]._nCount;
+        nOffset = (nOffset + 3) & ~UInt64(3);
+    }
+
+    ArchiveWriter writer(hFile, szFile);
+    writer.u16(TEV_FORMAT_WORD);
+    writer.u16(sizeof(TevChar) * 8);
+    if (bTabl) {
+        ConsolePrint("Writing TABL section\n");
+        writer.section("TABL", TEV_LIST_ENTRY_BYTES * _nTableCount);
+        for (int i = 0; i < _nTableCount; ++i) {
+            writer.bytes(_aTables[i]._szName, TEV_TABLE_NAME_SIZE);
+            writer.u32(_aTables[i]._nOffset);
+        }
+    }
+    for (int i = 0; i < _nTableCount; ++i) {
+        ConsolePrint("Writing '%s' table\n", _aTables[i]._szName);
+        writer.padTo(_aTables[i]._nOffset);
+        if (i > 0) {
+            writer.bytes(_aTables[i]._szName, TEV_TABLE_NAME_SIZE);
+        }
+        const CKeyArray& keys = _aKeys[i];
+        const CDataArray& data = _aData[i];
+        writer.section("TKEY", TEV_KEY_ENTRY_BYTES * keys._nCount);
+        for (UInt32 k = 0; k < keys._nCount; ++k) {
+            const TevChar* pValue = keys._pKeys[k]._pValue;
+            const bool bInside = pValue >= data._pData && pValue < data._pData + data._nCount;
+            ASSERT(bInside);
+            writer.u32(bInside ? static_cast<UInt32>(pValue - data._pData) * TEV_CHAR_BYTES : 0);
+            writer.u32(keys._pKeys[k]._nHash);
+        }
+        writer.section("TDAT", TEV_CHAR_BYTES * data._nCount);
+        for (UInt32 c = 0; c < data._nCount; ++c) {
+            writer.u16(static_cast<UInt16>(data._pData[c]));
+        }
+    }
+    return writer.finish();
+}
+
+// TABL body: nBytes / 12 entries, at most 200, each entered with addTable, which leaves out
+// a name that fills all 8 bytes. False when fewer bytes arrive than the entries need; the
+// entries read so far stay. Remembers whether the first entry became table 0, since the
+// reader finds that table's sections right behind the list.
+bool TevFile::readTableList(UInt32 nBytes, HANDLE hFile) {
+    _nTableCount = 0;
+    _bListHeadKept = false;
+    UInt32 nEntries = nBytes / TEV_LIST_ENTRY_BYTES;
+    if (nEntries > TEV_MAX_TABLES) {
+        nEntries = TEV_MAX_TABLES;
+    }
+    UInt8 aBody[TEV_MAX_TABLES * TEV_LIST_ENTRY_BYTES];
+    const UInt32 nWanted = nEntries * TEV_LIST_ENTRY_BYTES;
+    const UInt32 nDone = readBytes(hFile, aBody, nWanted);
+    for (UInt32 i = 0; i < nDone / TEV_LIST_ENTRY_BYTES; ++i) {
+        const UInt8* pEntry = aBody + i * TEV_LIST_ENTRY_BYTES;
+        char szName[TEV_TABLE_NAME_SIZE + 1];
+        memcpy(szName, pEntry, TEV_TABLE_NAME_SIZE);
+        szName[TEV_TABLE_NAME_SIZE] = '\0';
+        const int iTable = addTable(szName);
+        if (iTable >= 0) {
+            _aTables[iTable]._nOffset = readU32(pEntry + TEV_TABLE_NAME_SIZE);
+            _bListHeadKept = _bListHeadKept || i == 0;
+        }
+    }
+    return nDone == nWanted;
+}
+
+// One archive load: reads the sections of each table in file order and keeps, per table, the
+// TKEY body as read, since the values can only be placed once the table's characters are in.
+class TevFile::BinaryReader {
+public:
+    explicit BinaryReader(TevFile& file);
+    ~BinaryReader();
+    BinaryReader(const BinaryReader&) = delete;
+    BinaryReader& operator=(const BinaryReader&) = delete;
+
+    bool load();
+
+private:
+    void readSections(int iTable, UInt32 nEnd, bool bFirst);
+    void readListSection(UInt32 nStart, UInt32 nBytes);
+    void readKeySection(int iTable, UInt32 nStart, UInt32 nBytes);
+    void readCharSection(int iTable, UInt32 nStart, UInt32 nBytes);
+    UInt32 bodyInFile(const char* pszTag, int iTable, UInt32 nStart, UInt32 nBytes) const;
+    UInt32 blockEnd(UInt32 nStart) const;
+    void finishTable(int iTable);
+    void forgetTable();
+    void readFailed();
+    const char* tableName(int iTable) const;
+
+    TevFile& _file;       // the archive being filled
+    HANDLE _hFile;        // its file
+    UInt32 _nFileSize;    // bytes in the file
+    UInt32 _nPos;         // where the next section header is read
+    bool _bCut;           // a TKEY or TDAT body was cut short or could not be read
+    bool _bReadFailed;    // a read failed although its data lies in the file: stop
+    bool _bListRead;      // the TABL section has been read
+    bool _bKeys;          // the current table's TKEY section has been read
+    bool _bData;          // the current table's TDAT section has been read
+    UInt8* _pKeyBytes;    // its TKEY entries as read, owned
+    UInt32 _nKeys;        // whole entries in _pKeyBytes
+};
+
+TevFile::BinaryReader::BinaryReader(TevFile& file)
+    : _file(file), _hFile(file._hFile), _nFileSize(0), _nPos(0), _bCut(false),
+      _bReadFailed(false), _bListRead(false), _bKeys(false), _bData(false),
+      _pKeyBytes(nullptr), _nKeys(0) {}
+
+TevFile::BinaryReader::~BinaryReader() {
+    delete[] _pKeyBytes;
+}
+
+bool TevFile::BinaryReader::load() {
+    if (_hFile != _INVALID_HANDLE) {
+        DWORD nSizeHigh = 0;
+        const DWORD nSize = GetFileSize(_hFile, &nSizeHigh);
+        _nFileSize = (nSizeHigh != 0 || nSize == INVALID_FILE_SIZE) ? 0xFFFFFFFFu : nSize;
+    }
+    UInt8 aHeader[TEV_HEADER_BYTES] = {0, 0, 0, 0};
+    if (_hFile != _INVALID_HANDLE && seekTo(_hFile, 0)) {
+        _nPos = readBytes(_hFile, aHeader, sizeof(aHeader));
+    }
+    const UInt16 nCharSize = readU16(aHeader + 2);
+    ASSERT(nCharSize == sizeof(TevChar) * 8);
+
+    readSections(0, _nFileSize, true);
+    int iFurther = 1;
+    if (!_bListRead) {
+        if (_bKeys || _bData) {
+            _file.addTable("MAIN");
+            finishTable(0);
+        }
+    } else if (_file._bListHeadKept) {
+        finishTable(0);
+    } else {
+        forgetTable();
+        _file._aData[0].release();
+        iFurther = 0;
+    }
+
+    for (int i = iFurther; i < _file._nTableCount && !_bReadFailed; ++i) {
+        const TableEntry& table = _file._aTables[i];
+        if (UInt64(table._nOffset) + TEV_TABLE_NAME_SIZE > _nFileSize) {
+            ConsolePrint("Warning: block of table '%s' lies outside '%s'!", table._szName,
+                         _file._szPath);
+            continue;
+        }
+        char szName[TEV_TABLE_NAME_SIZE + 1];
+        if (!seekTo(_hFile, table._nOffset) ||
+            readBytes(_hFile, szName, TEV_TABLE_NAME_SIZE) < TEV_TABLE_NAME_SIZE) {
+            readFailed();
+            break;
+        }
+        szName[TEV_TABLE_NAME_SIZE] = '\0';
+        ConsolePrint("Reading '%s' table\n", szName);
+        _nPos = table._nOffset + TEV_TABLE_NAME_SIZE;
+        readSections(i, blockEnd(table._nOffset), false);
+        finishTable(i);
+    }
+    return !_bCut;
+}
+
+// Reads the section headers of table iTable from _nPos on, while a whole header lies before
+// nEnd, until its TKEY and TDAT sections have both been read. Unknown tags are passed over by
+// their 8 header bytes. The first table also takes the table list; when the list leaves out
+// its first entry, the sections behind it belong to no table and the reading stops there.
+void TevFile::BinaryReader::readSections(int iTable, UInt32 nEnd, bool bFirst) {
+    while (!_bReadFailed && !(_bKeys && _bData) &&
+           UInt64(_nPos) + TEV_SECTION_HEADER_BYTES <= nEnd) {
+        UInt8 aHeader[TEV_SECTION_HEADER_BYTES];
+        if (!seekTo(_hFile, _nPos) ||
+            readBytes(_hFile, aHeader, sizeof(aHeader)) < sizeof(aHeader)) {
+            readFailed();
+            return;
+        }
+        const UInt32 nStart = _nPos + TEV_SECTION_HEADER_BYTES;
+        const UInt32 nBytes = readU32(aHeader + 4);
+        const UInt64 nNext = UInt64(nStart) + nBytes;
+        _nPos = nNext < _nFileSize ? static_cast<UInt32>(nNext) : _nFileSize;
+        if (bFirst && isTag(aHeader, "TABL")) {
+            if (_bListRead) {
+                ConsolePrint("Warning: second TABL section in '%s' passed over!", _file._szPath);
+                continue;
+            }
+            readListSection(nStart, nBytes);
+            if (!_file._bListHeadKept) {
+                return;
+            }
+            nEnd = blockEnd(_nPos);
+        } else if (isTag(aHeader, "TKEY")) {
+            if (_bKeys) {
+                ConsolePrint("Warning: second TKEY section of table '%s' in '%s' passed over!",
+                             tableName(iTable), _file._szPath);
+                continue;
+            }
+            readKeySection(iTable, nStart, nBytes);
+        } else if (isTag(aHeader, "TDAT")) {
+            if (_bData) {
+                ConsolePrint("Warning: second TDAT section of table '%s' in '%s' passed over!",
+                             tableName(iTable), _file._szPath);
+                continue;
+            }
+            readCharSection(iTable, nStart, nBytes);
+        } else {
+            _nPos = nStart;
+        }
+    }
+}
+
+// TABL body, met among the first table's sections.
+void TevFile::BinaryReader::readListSection(UInt32 nStart, UInt32 nBytes) {
+    if (nBytes % TEV_LIST_ENTRY_BYTES != 0) {
+        ConsolePrint("Warning: TABL section in '%s' ends inside an entry!", _file._szPath);
+    }
+    if (nBytes / TEV_LIST_ENTRY_BYTES > TEV_MAX_TABLES) {
+        ConsolePrint("Warning: TABL section in '%s' lists %u tables, only the first %d are "
+                     "read!", _file._szPath, nBytes / TEV_LIST_ENTRY_BYTES, TEV_MAX_TABLES);
+    }
+    const UInt32 nInFile = bodyInFile("TABL", -1, nStart, nBytes);
+    _bListRead = true;
+    if (!_file.readTableList(nInFile, _hFile)) {
+        readFailed();
+    }
+}
+
+// TKEY body: kept as read until the table's characters are in.
+void TevFile::BinaryReader::readKeySection(int iTable, UInt32 nStart, UInt32 nBytes) {
+    if (nBytes % TEV_KEY_ENTRY_BYTES != 0) {
+        ConsolePrint("Warning: TKEY section of table '%s' in '%s' ends inside a key!",
+                     tableName(iTable), _file._szPath);
+    }
+    const UInt32 nInFile = bodyInFile("TKEY", iTable, nStart, nBytes);
+    _bCut = _bCut || nInFile < nBytes;
+    _nKeys = nInFile / TEV_KEY_ENTRY_BYTES;
+    _bKeys = true;
+    if (_nKeys == 0) {
+        return;
+    }
+    const UInt32 nWanted = _nKeys * TEV_KEY_ENTRY_BYTES;
+    _pKeyBytes = new UInt8[nWanted];
+    if (readBytes(_hFile, _pKeyBytes, nWanted) < nWanted) {
+        _nKeys = 0;
+        readFailed();
+    }
+}
+
+// TDAT body: straight into the table's character block.
+void TevFile::BinaryReader::readCharSection(int iTable, UInt32 nStart, UInt32 nBytes) {
+    if (nBytes % TEV_CHAR_BYTES != 0) {
+        ConsolePrint("Warning: TDAT section of table '%s' in '%s' ends inside a character!",
+                     tableName(iTable), _file._szPath);
+    }
+    const UInt32 nInFile = bodyInFile("TDAT", iTable, nStart, nBytes);
+    _bCut = _bCut || nInFile < nBytes;
+    _bData = true;
+    if (!_file._aData[iTable].readData(nInFile, _hFile)) {
+        readFailed();
+    }
+}
+
+// The bytes of a body that starts at nStart and announces nBytes, as far as the file holds
+// them. A body that runs past the end of the file is reported as cut short.
+UInt32 TevFile::BinaryReader::bodyInFile(const char* pszTag, int iTable, UInt32 nStart,
+                                         UInt32 nBytes) const {
+    const UInt32 nLeft = nStart < _nFileSize ? _nFileSize - nStart : 0;
+    if (nBytes <= nLeft) {
+        return nBytes;
+    }
+    if (iTable < 0) {
+        ConsolePrint("Warning: %s section is cut short in '%s'!", pszTag, _file._szPath);
+    } else {
+        ConsolePrint("Warning: %s section of table '%s' is cut short in '%s'!", pszTag,
+                     tableName(iTable), _file._szPath);
+    }
+    return nLeft;
+}
+
+// Where the block that starts at nStart ends: at the nearest block offset of the table list
+// behind it, or at the end of the file.
+UInt32 TevFile::BinaryReader::blockEnd(UInt32 nStart) const {
+    UInt32 nEnd = _nFileSize;
+    for (int i = 0; i < _file._nTableCount; ++i) {
+        const UInt32 nOffset = _file._aTables[i]._nOffset;
+        if (nOffset > nStart && nOffset < nEnd) {
+            nEnd = nOffset;
+        }
+    }
+    return nEnd;
+}
+
+// Places the keys read for table iTable into its characters. A key is kept when its value
+// starts on a character of the block and a 0 character ends it inside the block; every other
+// key is left out with a warning, as are all keys of a table without characters.
+void TevFile::BinaryReader::finishTable(int iTable) {
+    const char* pszName = tableName(iTable);
+    if (!_bReadFailed && !_bKeys) {
+        ConsolePrint("Warning: table '%s' has no TKEY section in '%s'!", pszName, _file._szPath);
+    }
+    if (!_bReadFailed && !_bData) {
+        ConsolePrint("Warning: table '%s' has no TDAT section in '%s'!", pszName, _file._szPath);
+    }
+    CKeyArray& keys = _file._aKeys[iTable];
+    const CDataArray& data = _file._aData[iTable];
+    keys.Release();
+    if (_bData && _nKeys > 0 && keys.Allocate(_nKeys)) {
+        UInt32 nEnds = data._nCount;  // behind the last 0 character of the block
+        while (nEnds > 0 && data._pData[nEnds - 1] != 0) {
+            --nEnds;
+        }
+        for (UInt32 k = 0; k < _nKeys; ++k) {
+            const UInt8* pEntry = _pKeyBytes + k * TEV_KEY_ENTRY_BYTES;
+            const UInt32 nOffset = readU32(pEntry);
+            const UInt32 nHash = readU32(pEntry + 4);
+            if (nOffset % TEV_CHAR_BYTES != 0 || nOffset / TEV_CHAR_BYTES >= nEnds) {
+                ConsolePrint("Warning: key 0x%08X of table '%s' has its value outside the "
+                             "table in '%s', key left out!", nHash, pszName, _file._szPath);
+                continue;
+            }
+            keys._pKeys[keys._nCount]._pValue = data._pData + nOffset / TEV_CHAR_BYTES;
+            keys._pKeys[keys._nCount]._nHash = nHash;
+            ++keys._nCount;
+        }
+    } else if (_nKeys > 0) {
+        ConsolePrint("Warning: the %u keys of table '%s' have no characters in '%s', keys "
+                     "left out!", _nKeys, pszName, _file._szPath);
+    }
+    if (keys._nCount > TEV_LOOKUP_KEYS) {
+        ConsolePrint("Warning: table '%s' in '%s' holds %u keys, too many to look them all "
+                     "up by name!", pszName, _file._szPath, keys._nCount);
+    }
+    forgetTable();
+}
+
+// Drops what was read for the current table, ready for the next one.
+void TevFile::BinaryReader::forgetTable() {
+    delete[] _pKeyBytes;
+    _pKeyBytes = nullptr;
+    _nKeys = 0;
+    _bKeys = false;
+    _bData = false;
+}
+
+// A read that failed although its data lies in the file: printed once, and the load ends.
+void TevFile::BinaryReader::readFailed() {
+    if (!_bReadFailed) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", _file._szPath);
+    }
+    _bReadFailed = true;
+    _bCut = true;
+}
+
+// The name of the table read into slot iTable; before a table list has named it, the first
+// table is the main table.
+const char* TevFile::BinaryReader::tableName(int iTable) const {
+    return iTable < _file._nTableCount ? _file._aTables[iTable]._szName : "MAIN";
+}
+
+// Reads the archive from _hFile into this empty TevFile. An archive without a table list
+// holds one table, which is named "MAIN". A damaged archive gives a warning for each fault
+// and keeps what is sound. False when a TKEY or TDAT body was cut short or could not be read.
+bool TevFile::loadBinaryData() {
+    ASSERT(_nTableCount == 0);
+    if (_nTableCount != 0) {
+        return false;
+    }
+    BinaryReader reader(*this);
+    return reader.load();
+}
+
