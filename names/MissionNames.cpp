@@ -129,6 +129,10 @@ bool MissionNames::loadNames(const char* pszFile) {
             ++nRecords;
         }
     }
+    // A list shorter than one loaded before ends after its own records.
+    if (nRecords < MISSION_MAX_RECORDS) {
+        memset(&s_aEntries[nRecords], 0, sizeof(s_aEntries[nRecords]));
+    }
     ConsolePrint("Mission keys was successfully loaded (%d total)\n", nRecords);
     CloseHandle(hFile);
     return true;

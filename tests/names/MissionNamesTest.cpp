@@ -152,6 +152,14 @@ TEST_F(MissionNamesTest, RecordsBeyond256AreLeftOutWithAWarning) {
     EXPECT_EQ(title("M256"), "(null)");
 }
 
+TEST_F(MissionNamesTest, ASecondListReplacesTheFirst) {
+    EXPECT_TRUE(load("A = T1\r\nB = T2\r\nC = T3\r\n"));
+    EXPECT_TRUE(load("D = T3\r\n"));
+    EXPECT_EQ(title("D"), "Third");
+    EXPECT_EQ(title("B"), "(null)");
+    EXPECT_EQ(title("C"), "(null)");
+}
+
 // The line reader stops at a line that begins with a NUL byte.
 TEST_F(MissionNamesTest, ReadingStopsAtANulLine) {
     EXPECT_TRUE(load(std::string("A = T1\r\n\0B = T2\r\n", 17)));
