@@ -110,29 +110,39 @@ bool equalNoCase(const char* psz1, const char* psz2) {
     }
 }
 
-// The file name of table iTable: pszName + ".txt" for a single table, otherwise the table's
-// name + ".txt". A table named like an earlier one, whatever the case, would land in that
-// table's file, so it gets its id behind its name. False, with a warning, when the name does
-// not fit the path buffer.
-bool makeSourceName(char* pszFile, const TableEntry* aTables, int iTable, const char* pszName,
-                    bool bFolder) {
-    const char* pszTable = aTables[iTable]._szName;
-    int nLength = snprintf(pszFile, MAX_PATH, "%s.txt", bFolder ? pszTable : pszName);
-    if (nLength < 0 || nLength >= MAX_PATH) {
-        ConsolePrint("Warning: File name '%s.txt' is too long, table '%s' is not written!",
-                     pszName, pszTable);
-        return false;
-    }
-    for (int i = 0; bFolder && i < iTable; ++i) {
-        if (equalNoCase(aTables[i]._szName, pszTable)) {
-            snprintf(pszFile, MAX_PATH, "%s_%d.txt", pszTable, iTable);
-            ConsolePrint("Warning: Table '%s' is named like the earlier table '%s', writing it "
-                         "to '%s'!",
-                         pszTable, aTables[i]._szName, pszFile);
-            break;
+const int FOLDER_NAME_SIZE = 16;  // a table's file name in a folder, without ".txt"
+
+// The base names of the files written into a folder so far in one run.
+struct FolderNames {
+    char aszNames[TEV_MAX_TABLES][FOLDER_NAME_SIZE];
+    int nCount;
+};
+
+bool isNameUsed(const FolderNames& used, const char* pszName) {
+    for (int i = 0; i < used.nCount; ++i) {
+        if (equalNoCase(used.aszNames[i], pszName)) {
+            return true;
         }
     }
-    return true;
+    return false;
+}
+
+// The file name of table iTable in a folder: its name + ".txt". A table named like one
+// written before, whatever the case, would overwrite that file, so it gets a number behind
+// its name (its id, or the next free one) and a warning.
+void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int iTable) {
+    char* pszBase = used.aszNames[used.nCount];
+    snprintf(pszBase, FOLDER_NAME_SIZE, "%s", pszTable);
+    for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
+        snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", pszTable, nSuffix);
+    }
+    ++used.nCount;
+    snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);
+    if (strcmp(pszBase, pszTable) != 0) {
+        ConsolePrint("Warning: Table '%s' is named like a table written before, writing it to "
+                     "'%s'!",
+                     pszTable, pszFile);
+    }
 }
 
 void writeHeader(SourceOut& out) {
@@ -161,9 +171,15 @@ bool TevFile::writeSource(const char* szName) {
         setCurrentDir(szName);
     }
     bool bResult = true;
+    FolderNames used;
+    used.nCount = 0;
     for (int i = 0; i < nTables; ++i) {
         char szFile[MAX_PATH];
-        if (!makeSourceName(szFile, _aTables, i, szName, bFolder)) {
+        if (bFolder) {
+            makeFolderName(szFile, used, _aTables[i]._szName, i);
+        } else if (snprintf(szFile, sizeof(szFile), "%s.txt", szName) >= MAX_PATH) {
+            ConsolePrint("Warning: File name '%s.txt' is too long, table '%s' is not written!",
+                         szName, _aTables[i]._szName);
             bResult = false;
             continue;
         }

@@ -49,6 +49,15 @@ std::string withFixedDate(const std::string& sContent) {
     return sFixed;
 }
 
+size_t countOfWarnings(const std::string& sText) {
+    size_t nCount = 0;
+    for (size_t i = sText.find("Warning"); i != std::string::npos;
+         i = sText.find("Warning", i + 1)) {
+        ++nCount;
+    }
+    return nCount;
+}
+
 std::string hexLabel(UInt32 nKey) {
     char szLabel[16];
     snprintf(szLabel, sizeof(szLabel), "[0x%08X]", nKey);
@@ -184,7 +193,8 @@ TEST_F(SourceWriterTest, FirstTableWithATitleUsesIt) {
     ASSERT_TRUE(MissionNames::loadNames("missions.txt"));
     compile("[T]The Main Title", "MAIN");
     EXPECT_TRUE(_file.writeSource("OUT"));
-    EXPECT_EQ(written("OUT.txt"), "{ The Main Title }\r\n" + HEADER + "[T]\r\nThe Main Title\r\n\r\n");
+    EXPECT_EQ(written("OUT.txt"),
+              "{ The Main Title }\r\n" + HEADER + "[T]\r\nThe Main Title\r\n\r\n");
 }
 
 // Values, titles and key names of any length are converted and written whole.
@@ -234,15 +244,18 @@ TEST_F(SourceWriterTest, TablesNamedAlikeKeepTheirOwnValues) {
     compile("[A]first", "Ab");
     compile("[A]second", "AB");
     compile("[A]third", "Ab");
+    compile("[A]fourth", "ab_2");
     ASSERT_EQ(mkdir("ARCH", 0777), 0);
     EXPECT_TRUE(_file.writeSource("ARCH"));
     EXPECT_EQ(written("ARCH/Ab.txt"), HEADER + "[A]\r\nfirst\r\n\r\n");
     EXPECT_EQ(written("ARCH/AB_2.txt"), HEADER + "[A]\r\nsecond\r\n\r\n");
     EXPECT_EQ(written("ARCH/Ab_3.txt"), HEADER + "[A]\r\nthird\r\n\r\n");
-    EXPECT_NE(console().find("Warning: Table 'AB' is named like the earlier table 'Ab', "
+    EXPECT_EQ(written("ARCH/ab_2_4.txt"), HEADER + "[A]\r\nfourth\r\n\r\n");
+    EXPECT_NE(console().find("Warning: Table 'AB' is named like a table written before, "
                              "writing it to 'AB_2.txt'!"),
               std::string::npos)
         << console();
+    EXPECT_EQ(countOfWarnings(console()), 3u) << console();
 }
 
 // Called with a name, writeTableSource looks the table up without regard to case.
