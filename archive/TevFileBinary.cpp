@@ -345,12 +345,24 @@ TevFile::BinaryReader::~BinaryReader() {
 bool TevFile::BinaryReader::load() {
     if (_hFile != _INVALID_HANDLE) {
         DWORD nSizeHigh = 0;
+        SetLastError(ERROR_SUCCESS);
         const DWORD nSize = GetFileSize(_hFile, &nSizeHigh);
-        _nFileSize = (nSizeHigh != 0 || nSize == INVALID_FILE_SIZE) ? 0xFFFFFFFFu : nSize;
+        if (nSize == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
+            readFailed();
+            return false;
+        }
+        // Offsets are 32-bit: a larger file is read as far as they reach.
+        _nFileSize = nSizeHigh != 0 ? 0xFFFFFFFFu : nSize;
     }
+    // A file without a whole header reads as zeros there, which the check below reports.
     UInt8 aHeader[TEV_HEADER_BYTES] = {0, 0, 0, 0};
-    if (_hFile != _INVALID_HANDLE && seekTo(_hFile, 0)) {
-        _nPos = readBytes(_hFile, aHeader, sizeof(aHeader));
+    const UInt32 nHeaderBytes = _nFileSize < TEV_HEADER_BYTES ? _nFileSize : TEV_HEADER_BYTES;
+    if (nHeaderBytes > 0) {
+        if (!seekTo(_hFile, 0) || readBytes(_hFile, aHeader, nHeaderBytes) < nHeaderBytes) {
+            readFailed();
+            return false;
+        }
+        _nPos = nHeaderBytes;
     }
     const UInt16 nCharSize = readU16(aHeader + 2);
     ASSERT(nCharSize == sizeof(TevChar) * 8);
@@ -522,13 +534,15 @@ UInt32 TevFile::BinaryReader::blockEnd(UInt32 nStart) const {
 
 // Places the keys read for table iTable into its characters. A key is kept when its value
 // starts on a character of the block and a 0 character ends it inside the block; every other
-// key is left out with a warning, as are all keys of a table without characters.
+// key is left out with a warning, as are all keys of a table without characters. After a
+// failed read, which has been reported, what is missing is not warned of as damage.
 void TevFile::BinaryReader::finishTable(int iTable) {
     const char* pszName = tableName(iTable);
-    if (!_bReadFailed && !_bKeys) {
+    const bool bWarn = !_bReadFailed;
+    if (bWarn && !_bKeys) {
         ConsolePrint("Warning: table '%s' has no TKEY section in '%s'!", pszName, _file._szPath);
     }
-    if (!_bReadFailed && !_bData) {
+    if (bWarn && !_bData) {
         ConsolePrint("Warning: table '%s' has no TDAT section in '%s'!", pszName, _file._szPath);
     }
     CKeyArray& keys = _file._aKeys[iTable];
@@ -544,17 +558,19 @@ void TevFile::BinaryReader::finishTable(int iTable) {
             const UInt32 nOffset = readU32(pEntry);
             const UInt32 nHash = readU32(pEntry + 4);
             if (nOffset % TEV_CHAR_BYTES != 0 || nOffset / TEV_CHAR_BYTES >= nEnds) {
-                ConsolePrint("Warning: key 0x%08X of table '%s' has its value outside the "
-                             "table in '%s', key left out!", nHash, pszName, _file._szPath);
+                if (bWarn) {
+                    ConsolePrint("Warning: key 0x%08X of table '%s' has its value outside the "
+                                 "table in '%s', key left out!", nHash, pszName, _file._szPath);
+                }
                 continue;
             }
             keys._pKeys[keys._nCount]._pValue = data._pData + nOffset / TEV_CHAR_BYTES;
             keys._pKeys[keys._nCount]._nHash = nHash;
             ++keys._nCount;
         }
-    } else if (_nKeys > 0) {
-        ConsolePrint("Warning: the %u keys of table '%s' have no characters in '%s', keys "
-                     "left out!", _nKeys, pszName, _file._szPath);
+    } else if (bWarn && _nKeys > 0) {
+        ConsolePrint("Warning: table '%s' has no characters for its %u keys in '%s', keys "
+                     "left out!", pszName, _nKeys, _file._szPath);
     }
     if (keys._nCount > TEV_LOOKUP_KEYS) {
         ConsolePrint("Warning: table '%s' in '%s' holds %u keys, too many to look them all "
