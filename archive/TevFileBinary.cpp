@@ -160,27 +160,27 @@ private:
 
 // A table with its place before the sort, so that equal names keep their order.
 struct TableOrder {
-    TableEntry entry;  // the table list entry
-    int iOld;          // table id before the sort
+    TableEntry _entry;  // the table list entry
+    int _iOld;          // table id before the sort
 };
 
 int cmpTableOrder(const void* pOrder1, const void* pOrder2) {
     const TableOrder* p1 = static_cast<const TableOrder*>(pOrder1);
     const TableOrder* p2 = static_cast<const TableOrder*>(pOrder2);
-    if (strncmp(p1->entry._szName, p2->entry._szName, TEV_TABLE_NAME_SIZE) == 0) {
-        return (p1->iOld > p2->iOld) - (p1->iOld < p2->iOld);
+    if (strncmp(p1->_entry._szName, p2->_entry._szName, TEV_TABLE_NAME_SIZE) == 0) {
+        return (p1->_iOld > p2->_iOld) - (p1->_iOld < p2->_iOld);
     }
-    return TevFile::cmpTables(&p1->entry, &p2->entry);
+    return TevFile::cmpTables(&p1->_entry, &p2->_entry);
 }
 
 // The arrays of one table while the tables are reordered.
 struct TableArrays {
-    KeyEntry* pKeys;       // key array
-    UInt32 nKeys;          // keys in use
-    UInt32 nKeyCapacity;   // keys the array holds
-    TevChar* pData;        // character block
-    UInt32 nChars;         // characters in use
-    UInt32 nCharCapacity;  // characters the block holds
+    KeyEntry* _pKeys;       // key array
+    UInt32 _nKeys;          // keys in use
+    UInt32 _nKeyCapacity;   // keys the array holds
+    TevChar* _pData;        // character block
+    UInt32 _nChars;         // characters in use
+    UInt32 _nCharCapacity;  // characters the block holds
 };
 
 // Sets each table's block offset: the first block follows the header or the table list, and
@@ -229,8 +229,8 @@ void TevFile::sortTables() {
     TableOrder aOrder[TEV_MAX_TABLES];
     TableArrays aArrays[TEV_MAX_TABLES];
     for (int i = 0; i < _nTableCount; ++i) {
-        aOrder[i].entry = _aTables[i];
-        aOrder[i].iOld = i;
+        aOrder[i]._entry = _aTables[i];
+        aOrder[i]._iOld = i;
         aArrays[i] = {_aKeys[i]._pKeys, _aKeys[i]._nCount, _aKeys[i]._nCapacity,
                       _aData[i]._pData, _aData[i]._nCount, _aData[i]._nCapacity};
     }
@@ -238,14 +238,14 @@ void TevFile::sortTables() {
         qsort(aOrder, _nTableCount, sizeof(TableOrder), cmpTableOrder);
     }
     for (int i = 0; i < _nTableCount; ++i) {
-        const TableArrays& arrays = aArrays[aOrder[i].iOld];
-        _aTables[i] = aOrder[i].entry;
-        _aKeys[i]._pKeys = arrays.pKeys;
-        _aKeys[i]._nCount = arrays.nKeys;
-        _aKeys[i]._nCapacity = arrays.nKeyCapacity;
-        _aData[i]._pData = arrays.pData;
-        _aData[i]._nCount = arrays.nChars;
-        _aData[i]._nCapacity = arrays.nCharCapacity;
+        const TableArrays& arrays = aArrays[aOrder[i]._iOld];
+        _aTables[i] = aOrder[i]._entry;
+        _aKeys[i]._pKeys = arrays._pKeys;
+        _aKeys[i]._nCount = arrays._nKeys;
+        _aKeys[i]._nCapacity = arrays._nKeyCapacity;
+        _aData[i]._pData = arrays._pData;
+        _aData[i]._nCount = arrays._nChars;
+        _aData[i]._nCapacity = arrays._nCharCapacity;
     }
 }
 
