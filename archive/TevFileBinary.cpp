@@ -160,28 +160,66 @@ private:
 
 // A table with its place before the sort, so that equal names keep their order.
 struct TableOrder {
-    TableEntry entry;  // the table list entry
-    int iOld;          // table id before the sort
+    TableEntry _entry;  // the table list entry
+    int _iOld;          // table id before the sort
 };
 
 int cmpTableOrder(const void* pOrder1, const void* pOrder2) {
     const TableOrder* p1 = static_cast<const TableOrder*>(pOrder1);
     const TableOrder* p2 = static_cast<const TableOrder*>(pOrder2);
-    if (strncmp(p1->entry._szName, p2->entry._szName, TEV_TABLE_NAME_SIZE) == 0) {
-        return (p1->iOld > p2->iOld) - (p1->iOld < p2->iOld);
+    if (strncmp(p1->_entry._szName, p2->_entry._szName, TEV_TABLE_NAME_SIZE) == 0) {
+        return (p1->_iOld > p2->_iOld) - (p1->_iOld < p2->_iOld);
     }
-    return TevFile::cmpTables(&p1->entry, &p2->entry);
+    return TevFile::cmpTables(&p1->_entry, &p2->_entry);
 }
 
 // The arrays of one table while the tables are reordered.
 struct TableArrays {
-    KeyEntry* pKeys;       // key array
-    UInt32 nKeys;          // keys in use
-    UInt32 nKeyCapacity;   // keys the array holds
-    TevChar* pData;        // character block
-    UInt32 nChars;         // characters in use
-    UInt32 nCharCapacity;  // characters the block holds
+    KeyEntry* _pKeys;       // key array
+    UInt32 _nKeys;          // keys in use
+    UInt32 _nKeyCapacity;   // keys the array holds
+    TevChar* _pData;        // character block
+    UInt32 _nChars;         // characters in use
+    UInt32 _nCharCapacity;  // characters the block holds
 };
+
+// Sets each table's block offset: the first block follows the header or the table list, and
+// each block takes its name (not the first), its TKEY and TDAT sections, and the padding to
+// the next multiple of 4.
+void layOutBlocks(TableEntry* aTables, const CKeyArray* aKeys, const CDataArray* aData,
+                  int nTables, bool bTabl) {
+    UInt64 nOffset = bTabl ? UInt64(TEV_LIST_ENTRY_BYTES) * (nTables + 1) : TEV_HEADER_BYTES;
+    for (int i = 0; i < nTables; ++i) {
+        ASSERT(nOffset <= 0xFFFFFFFFu);
+        aTables[i]._nOffset = static_cast<UInt32>(nOffset);
+        nOffset += (i > 0 ? TEV_TABLE_NAME_SIZE : 0) + TEV_SECTION_HEADER_BYTES +
+                   UInt64(TEV_KEY_ENTRY_BYTES) * aKeys[i]._nCount + TEV_SECTION_HEADER_BYTES +
+                   UInt64(TEV_CHAR_BYTES) * aData[i]._nCount;
+        nOffset = (nOffset + 3) & ~UInt64(3);
+    }
+}
+
+// One table's block at its offset: the name unless it is the first block, then TKEY with
+// each value's byte offset into the characters and its hash, then TDAT.
+void writeBlock(ArchiveWriter& writer, const TableEntry& table, const CKeyArray& keys,
+                const CDataArray& data, bool bNamed) {
+    writer.padTo(table._nOffset);
+    if (bNamed) {
+        writer.bytes(table._szName, TEV_TABLE_NAME_SIZE);
+    }
+    writer.section("TKEY", TEV_KEY_ENTRY_BYTES * keys._nCount);
+    for (UInt32 k = 0; k < keys._nCount; ++k) {
+        const TevChar* pValue = keys._pKeys[k]._pValue;
+        const bool bInside = pValue >= data._pData && pValue < data._pData + data._nCount;
+        ASSERT(bInside);
+        writer.u32(bInside ? static_cast<UInt32>(pValue - data._pData) * TEV_CHAR_BYTES : 0);
+        writer.u32(keys._pKeys[k]._nHash);
+    }
+    writer.section("TDAT", TEV_CHAR_BYTES * data._nCount);
+    for (UInt32 c = 0; c < data._nCount; ++c) {
+        writer.u16(static_cast<UInt16>(data._pData[c]));
+    }
+}
 
 }  // namespace
 
@@ -191,8 +229,8 @@ void TevFile::sortTables() {
     TableOrder aOrder[TEV_MAX_TABLES];
     TableArrays aArrays[TEV_MAX_TABLES];
     for (int i = 0; i < _nTableCount; ++i) {
-        aOrder[i].entry = _aTables[i];
-        aOrder[i].iOld = i;
+        aOrder[i]._entry = _aTables[i];
+        aOrder[i]._iOld = i;
         aArrays[i] = {_aKeys[i]._pKeys, _aKeys[i]._nCount, _aKeys[i]._nCapacity,
                       _aData[i]._pData, _aData[i]._nCount, _aData[i]._nCapacity};
     }
@@ -200,14 +238,14 @@ void TevFile::sortTables() {
         qsort(aOrder, _nTableCount, sizeof(TableOrder), cmpTableOrder);
     }
     for (int i = 0; i < _nTableCount; ++i) {
-        const TableArrays& arrays = aArrays[aOrder[i].iOld];
-        _aTables[i] = aOrder[i].entry;
-        _aKeys[i]._pKeys = arrays.pKeys;
-        _aKeys[i]._nCount = arrays.nKeys;
-        _aKeys[i]._nCapacity = arrays.nKeyCapacity;
-        _aData[i]._pData = arrays.pData;
-        _aData[i]._nCount = arrays.nChars;
-        _aData[i]._nCapacity = arrays.nCharCapacity;
+        const TableArrays& arrays = aArrays[aOrder[i]._iOld];
+        _aTables[i] = aOrder[i]._entry;
+        _aKeys[i]._pKeys = arrays._pKeys;
+        _aKeys[i]._nCount = arrays._nKeys;
+        _aKeys[i]._nCapacity = arrays._nKeyCapacity;
+        _aData[i]._pData = arrays._pData;
+        _aData[i]._nCount = arrays._nChars;
+        _aData[i]._nCapacity = arrays._nCharCapacity;
     }
 }
 
@@ -222,17 +260,8 @@ bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
         return false;
     }
     sortTables();
-
     const bool bTabl = _nTableCount > 1 || bWriteTabl;
-    UInt64 nOffset = bTabl ? UInt64(TEV_LIST_ENTRY_BYTES) * (_nTableCount + 1) : TEV_HEADER_BYTES;
-    for (int i = 0; i < _nTableCount; ++i) {
-        ASSERT(nOffset <= 0xFFFFFFFFu);
-        _aTables[i]._nOffset = static_cast<UInt32>(nOffset);
-        nOffset += (i > 0 ? TEV_TABLE_NAME_SIZE : 0) + TEV_SECTION_HEADER_BYTES +
-                   UInt64(TEV_KEY_ENTRY_BYTES) * _aKeys[i]._nCount + TEV_SECTION_HEADER_BYTES +
-                   UInt64(TEV_CHAR_BYTES) * _aData[i]._nCount;
-        nOffset = (nOffset + 3) & ~UInt64(3);
-    }
+    layOutBlocks(_aTables, _aKeys, _aData, _nTableCount, bTabl);
 
     ArchiveWriter writer(hFile, szFile);
     writer.u16(TEV_FORMAT_WORD);
@@ -247,24 +276,7 @@ bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
     }
     for (int i = 0; i < _nTableCount; ++i) {
         ConsolePrint("Writing '%s' table\n", _aTables[i]._szName);
-        writer.padTo(_aTables[i]._nOffset);
-        if (i > 0) {
-            writer.bytes(_aTables[i]._szName, TEV_TABLE_NAME_SIZE);
-        }
-        const CKeyArray& keys = _aKeys[i];
-        const CDataArray& data = _aData[i];
-        writer.section("TKEY", TEV_KEY_ENTRY_BYTES * keys._nCount);
-        for (UInt32 k = 0; k < keys._nCount; ++k) {
-            const TevChar* pValue = keys._pKeys[k]._pValue;
-            const bool bInside = pValue >= data._pData && pValue < data._pData + data._nCount;
-            ASSERT(bInside);
-            writer.u32(bInside ? static_cast<UInt32>(pValue - data._pData) * TEV_CHAR_BYTES : 0);
-            writer.u32(keys._pKeys[k]._nHash);
-        }
-        writer.section("TDAT", TEV_CHAR_BYTES * data._nCount);
-        for (UInt32 c = 0; c < data._nCount; ++c) {
-            writer.u16(static_cast<UInt16>(data._pData[c]));
-        }
+        writeBlock(writer, _aTables[i], _aKeys[i], _aData[i], i > 0);
     }
     return writer.finish();
 }
@@ -309,6 +321,8 @@ public:
     bool load();
 
 private:
+    bool readHeader();
+    void readBlock(int iTable);
     void readSections(int iTable, UInt32 nEnd, bool bFirst);
     void readListSection(UInt32 nStart, UInt32 nBytes);
     void readKeySection(int iTable, UInt32 nStart, UInt32 nBytes);
@@ -343,30 +357,9 @@ TevFile::BinaryReader::~BinaryReader() {
 }
 
 bool TevFile::BinaryReader::load() {
-    if (_hFile != _INVALID_HANDLE) {
-        DWORD nSizeHigh = 0;
-        SetLastError(ERROR_SUCCESS);
-        const DWORD nSize = GetFileSize(_hFile, &nSizeHigh);
-        if (nSize == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
-            readFailed();
-            return false;
-        }
-        // Offsets are 32-bit: a larger file is read as far as they reach.
-        _nFileSize = nSizeHigh != 0 ? 0xFFFFFFFFu : nSize;
+    if (!readHeader()) {
+        return false;
     }
-    // A file without a whole header reads as zeros there, which the check below reports.
-    UInt8 aHeader[TEV_HEADER_BYTES] = {0, 0, 0, 0};
-    const UInt32 nHeaderBytes = _nFileSize < TEV_HEADER_BYTES ? _nFileSize : TEV_HEADER_BYTES;
-    if (nHeaderBytes > 0) {
-        if (!seekTo(_hFile, 0) || readBytes(_hFile, aHeader, nHeaderBytes) < nHeaderBytes) {
-            readFailed();
-            return false;
-        }
-        _nPos = nHeaderBytes;
-    }
-    const UInt16 nCharSize = readU16(aHeader + 2);
-    ASSERT(nCharSize == sizeof(TevChar) * 8);
-
     readSections(0, _nFileSize, true);
     int iFurther = 1;
     if (!_bListRead) {
@@ -381,27 +374,60 @@ bool TevFile::BinaryReader::load() {
         _file._aData[0].release();
         iFurther = 0;
     }
-
     for (int i = iFurther; i < _file._nTableCount && !_bReadFailed; ++i) {
-        const TableEntry& table = _file._aTables[i];
-        if (UInt64(table._nOffset) + TEV_TABLE_NAME_SIZE > _nFileSize) {
-            ConsolePrint("Warning: block of table '%s' lies outside '%s'!", table._szName,
-                         _file._szPath);
-            continue;
-        }
-        char szName[TEV_TABLE_NAME_SIZE + 1];
-        if (!seekTo(_hFile, table._nOffset) ||
-            readBytes(_hFile, szName, TEV_TABLE_NAME_SIZE) < TEV_TABLE_NAME_SIZE) {
-            readFailed();
-            break;
-        }
-        szName[TEV_TABLE_NAME_SIZE] = '\0';
-        ConsolePrint("Reading '%s' table\n", szName);
-        _nPos = table._nOffset + TEV_TABLE_NAME_SIZE;
-        readSections(i, blockEnd(table._nOffset), false);
-        finishTable(i);
+        readBlock(i);
     }
     return !_bCut;
+}
+
+// Takes the file size and checks the header's character size. False when either cannot be
+// read from the file; a file too short for its header reads as zeros there.
+bool TevFile::BinaryReader::readHeader() {
+    if (_hFile != _INVALID_HANDLE) {
+        DWORD nSizeHigh = 0;
+        SetLastError(ERROR_SUCCESS);
+        const DWORD nSize = GetFileSize(_hFile, &nSizeHigh);
+        if (nSize == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) {
+            readFailed();
+            return false;
+        }
+        // Offsets are 32-bit: a larger file is read as far as they reach.
+        _nFileSize = nSizeHigh != 0 ? 0xFFFFFFFFu : nSize;
+    }
+    UInt8 aHeader[TEV_HEADER_BYTES] = {0, 0, 0, 0};
+    const UInt32 nHeaderBytes = _nFileSize < TEV_HEADER_BYTES ? _nFileSize : TEV_HEADER_BYTES;
+    if (nHeaderBytes > 0) {
+        if (!seekTo(_hFile, 0) || readBytes(_hFile, aHeader, nHeaderBytes) < nHeaderBytes) {
+            readFailed();
+            return false;
+        }
+        _nPos = nHeaderBytes;
+    }
+    const UInt16 nCharSize = readU16(aHeader + 2);
+    ASSERT(nCharSize == sizeof(TevChar) * 8);
+    return true;
+}
+
+// A further table's block: its name, which is only printed (the table list's name stays),
+// then its sections up to the next block.
+void TevFile::BinaryReader::readBlock(int iTable) {
+    const TableEntry& table = _file._aTables[iTable];
+    if (UInt64(table._nOffset) + TEV_TABLE_NAME_SIZE > _nFileSize) {
+        ConsolePrint("Warning: block of table '%s' lies outside '%s'!", table._szName,
+                     _file._szPath);
+        return;
+    }
+    char szName[TEV_TABLE_NAME_SIZE + 1];
+    if (!seekTo(_hFile, table._nOffset) ||
+        readBytes(_hFile, szName, TEV_TABLE_NAME_SIZE) < TEV_TABLE_NAME_SIZE) {
+        readFailed();
+        return;
+    }
+    szName[TEV_TABLE_NAME_SIZE] = '\0';
+    ConsolePrint("Reading '%s' table\n", szName);
+    _nPos = table._nOffset + TEV_TABLE_NAME_SIZE;
+    readSections(iTable, blockEnd(table._nOffset), false);
+    finishTable(iTable);
 }
 
 // Reads the section headers of table iTable from _nPos on, while a whole header lies before

@@ -13,7 +13,7 @@ namespace {
 
 // CRC-32 table of the reflected polynomial 0xEDB88320, built by the compiler.
 struct CrcTable {
-    UInt32 a[256];  // remainder of each byte value
+    UInt32 _aRemainders[256];  // remainder of each byte value
 };
 
 constexpr CrcTable makeCrcTable() {
@@ -23,7 +23,7 @@ constexpr CrcTable makeCrcTable() {
         for (int k = 0; k < 8; ++k) {
             nCrc = (nCrc & 1u) ? (0xEDB88320u ^ (nCrc >> 1)) : (nCrc >> 1);
         }
-        table.a[n] = nCrc;
+        table._aRemainders[n] = nCrc;
     }
     return table;
 }
@@ -112,7 +112,7 @@ UInt32 hashKeyName(const char* pszName) {
         if (c >= 'a' && c <= 'z') {
             c -= 'a' - 'A';
         }
-        nCrc = (nCrc >> 8) ^ s_crcTable.a[(nCrc ^ c) & 0xFFu];
+        nCrc = (nCrc >> 8) ^ s_crcTable._aRemainders[(nCrc ^ c) & 0xFFu];
     }
     return nCrc;
 }

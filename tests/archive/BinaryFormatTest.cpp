@@ -438,6 +438,53 @@ TEST_F(BinaryFormatTest, DamagedArchivesKeepWhatIsSound) {
     }
 }
 
+// Whether every key of every table points at a value that starts and ends inside its own
+// table's characters.
+bool keysInsideTheirTables(const TevFile& file) {
+    for (int i = 0; i < file.getTableCount(); ++i) {
+        const CKeyArray* pKeys = file.getKeys(i);
+        const CDataArray* pData = file.getData(i);
+        for (UInt32 k = 0; k < pKeys->_nCount; ++k) {
+            const TevChar* pValue = pKeys->_pKeys[k]._pValue;
+            const TevChar* pEnd = pData->_pData + pData->_nCount;
+            if (pValue < pData->_pData || pValue >= pEnd || std::find(pValue, pEnd, 0) == pEnd) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Every byte of a three-table archive changed to a few values, and the archive cut at every
+// length: each load stays inside its arrays (the sanitizer build watches) and keeps only keys
+// whose values lie inside their tables.
+TEST_F(BinaryFormatTest, EveryDamagedByteKeepsTheArchiveSound) {
+    TevFile source;
+    fillWorkedLayout(source);
+    fillTable(source, "THIRD", {{"K4", "third"}});
+    ASSERT_TRUE(writeArchive(source, false));
+    const std::string sArchive = readWholeFile(path("out.tev"));
+    std::vector<std::string> aDamaged;
+    for (size_t i = 0; i < sArchive.size(); ++i) {
+        for (unsigned char c : {0x00, 0x01, 0x7F, 0x80, 0xFF}) {
+            std::string sDamaged = sArchive;
+            sDamaged[i] = static_cast<char>(c);
+            aDamaged.push_back(sDamaged);
+        }
+        aDamaged.push_back(sArchive.substr(0, i));
+    }
+    ReportRecorder recorder(IDTRYAGAIN);
+    for (size_t n = 0; n < aDamaged.size(); ++n) {
+        SCOPED_TRACE(n);
+        writeWholeFile(path("damaged.tev"), aDamaged[n]);
+        _output.clear();
+        TevFile file;
+        EXPECT_TRUE(file.openFile(path("damaged.tev").c_str()));
+        EXPECT_LE(file.getTableCount(), 200);
+        EXPECT_TRUE(keysInsideTheirTables(file));
+    }
+}
+
 // A table list of 201 entries: the first 200 are read, the last is left out.
 TEST_F(BinaryFormatTest, TableListBeyondTwoHundredEntries) {
     const UInt32 nListed = 201;
