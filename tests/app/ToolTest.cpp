@@ -140,6 +140,26 @@ TEST_F(ToolTest, MultifileModeTakesTheFolderWithOrWithoutSeparator) {
     }
 }
 
+TEST_F(ToolTest, InputPathRulesOfTheOptionScan) {
+    // Only the first argument asks for help; later, -h is an input path. The last input
+    // path counts, and only one trailing separator is cut.
+    const struct {
+        const char* pszArguments;
+        const char* pszOpening;
+    } aCases[] = {
+        {"AMERICAN.TXT -h", "Opening '-h'\n"},
+        {"FIRST.TXT SECOND.TXT", "Opening 'SECOND.TXT'\n"},
+        {"AMERICAN//", "Opening 'AMERICAN/'\n"},
+        {"--DECOMPILE --Tabl X.TEV", "Opening 'X.TEV'\n"},
+    };
+    for (const auto& c : aCases) {
+        const RunResult result = run(c.pszArguments);
+        EXPECT_NE(result.sOut.find(c.pszOpening), std::string::npos)
+            << c.pszArguments << "\n" << result.sOut;
+        EXPECT_EQ(result.sOut.find("Usage:"), std::string::npos) << c.pszArguments;
+    }
+}
+
 TEST_F(ToolTest, FolderWithoutMainTableWritesNothing) {
     write("AMERICAN/M01.txt", "[M01_T]One\n");
     const RunResult result = run("AMERICAN/");
