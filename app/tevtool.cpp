@@ -4,6 +4,7 @@
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
 #include "names/MissionNames.h"
+#include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
@@ -56,21 +57,6 @@ void onExit() {
     CLog::CloseAll();
 }
 
-bool equalsNoCase(const char* psz1, const char* psz2) {
-    for (;; ++psz1, ++psz2) {
-        char c1 = *psz1;
-        char c2 = *psz2;
-        c1 = (c1 >= 'a' && c1 <= 'z') ? static_cast<char>(c1 - 'a' + 'A') : c1;
-        c2 = (c2 >= 'a' && c2 <= 'z') ? static_cast<char>(c2 - 'a' + 'A') : c2;
-        if (c1 != c2) {
-            return false;
-        }
-        if (c1 == '\0') {
-            return true;
-        }
-    }
-}
-
 // Copies pszSource into a buffer of nSize bytes; a text that does not fit is refused with an
 // error print naming it, and the buffer is left as it was.
 bool copyPath(char* pszTarget, int nSize, const char* pszSource) {
@@ -118,7 +104,7 @@ bool takeInputPath(char* szFile, const char* pszArg) {
 
 bool hasTevExtension(const char* pszFile) {
     const char* pszDot = strrchr(pszFile, '.');
-    return pszDot && equalsNoCase(pszDot, ".tev");
+    return pszDot && EqualsNoCase(pszDot, ".tev");
 }
 
 // The decompilation's output name: the archive's name without its extension. A dot that
@@ -188,7 +174,7 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
         if (pszDot) {
             *pszDot = '\0';
         }
-        if (equalsNoCase(szTable, "MAIN")) {
+        if (EqualsNoCase(szTable, "MAIN")) {
             continue;
         }
         bAllRead = compileFile(pFile, entry.cFileName, szTable) && bAllRead;
@@ -221,7 +207,7 @@ int main(int iArgC, char** ppszArgV) {
     atexit(&onExit);
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
-    if (iArgC < 2 || equalsNoCase(ppszArgV[1], "-h") || equalsNoCase(ppszArgV[1], "--help")) {
+    if (iArgC < 2 || EqualsNoCase(ppszArgV[1], "-h") || EqualsNoCase(ppszArgV[1], "--help")) {
         for (const char* pszLine : s_apszUsage) {
             ConsolePrint("%s", pszLine);
         }
@@ -238,21 +224,21 @@ int main(int iArgC, char** ppszArgV) {
     bool bArgumentsFit = true;
     for (int i = 1; i < iArgC; ++i) {
         const char* pszArg = ppszArgV[i];
-        if (equalsNoCase(pszArg, "--decompile")) {
+        if (EqualsNoCase(pszArg, "--decompile")) {
             bDecompile = true;
-        } else if (equalsNoCase(pszArg, "--tabl")) {
+        } else if (EqualsNoCase(pszArg, "--tabl")) {
             bTabl = true;
-        } else if (equalsNoCase(pszArg, "--keys")) {
+        } else if (EqualsNoCase(pszArg, "--keys")) {
             ASSERT(i + 1 < iArgC);
             if (i + 1 < iArgC) {
                 bArgumentsFit = copyPath(szKeys, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             }
-        } else if (equalsNoCase(pszArg, "--out")) {
+        } else if (EqualsNoCase(pszArg, "--out")) {
             ASSERT(i + 1 < iArgC);
             if (i + 1 < iArgC) {
                 bArgumentsFit = copyPath(szOut, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             }
-        } else if (equalsNoCase(pszArg, "--writekeys")) {
+        } else if (EqualsNoCase(pszArg, "--writekeys")) {
             ASSERT(i + 1 < iArgC);
             if (i + 1 < iArgC) {
                 bArgumentsFit = copyPath(szWriteKeys, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;

@@ -2,6 +2,7 @@
 // and the orders in which keys and tables are sorted.
 #include "archive/TevFile.h"
 
+#include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/Report.h"
@@ -15,22 +16,6 @@ namespace {
 
 // The key database that names colliding keys while sortKeys runs; null otherwise.
 KeyDatabase* s_pCurrentKeyDatabase = nullptr;
-
-char toUpperAscii(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-// ASCII case-insensitive equality of two NUL-terminated names, independent of the locale.
-bool equalsNoCase(const char* pszA, const char* pszB) {
-    for (;; ++pszA, ++pszB) {
-        if (toUpperAscii(*pszA) != toUpperAscii(*pszB)) {
-            return false;
-        }
-        if (*pszA == '\0') {
-            return true;
-        }
-    }
-}
 
 bool isMainName(const char* pszName) {
     return strncmp(pszName, "MAIN", TEV_TABLE_NAME_SIZE) == 0;
@@ -91,7 +76,7 @@ int TevFile::getTableId(const char* pszName) const {
         return -1;
     }
     for (int i = 0; i < _nTableCount; ++i) {
-        if (equalsNoCase(pszName, _aTables[i]._szName)) {
+        if (EqualsNoCase(pszName, _aTables[i]._szName)) {
             return i;
         }
     }

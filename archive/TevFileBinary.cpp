@@ -13,7 +13,9 @@
 // differs between builds.
 #include "archive/TevFile.h"
 
+#include "core/AsciiText.h"
 #include "core/FileAccess.h"
+#include "core/FileWriter.h"
 #include "core/Log.h"
 #include "core/Report.h"
 
@@ -41,11 +43,7 @@ UInt16 readU16(const UInt8* p) {
 // A section tag, compared without regard to the case of its letters.
 bool isTag(const UInt8* pTag, const char* pszTag) {
     for (int i = 0; i < 4; ++i) {
-        UInt8 c = pTag[i];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<UInt8>(c - 'a' + 'A');
-        }
-        if (c != static_cast<UInt8>(pszTag[i])) {
+        if (ToUpperAscii(static_cast<char>(pTag[i])) != pszTag[i]) {
             return false;
         }
     }
@@ -72,91 +70,18 @@ bool seekTo(HANDLE hFile, UInt32 nPos) {
     return !(nResult == INVALID_SET_FILE_POINTER && GetLastError() != ERROR_SUCCESS);
 }
 
-// Writes the archive through a buffer and counts the file position. The first failed write
-// is printed with the path and sticks: later writes are skipped and finish() gives false.
-class ArchiveWriter {
-public:
-    ArchiveWriter(HANDLE hFile, const char* pszPath)
-        : _hFile(hFile), _pszPath(pszPath), _nPos(0), _nUsed(0), _bFailed(false) {}
-
-    void u16(UInt16 nValue) {
-        const UInt8 aBytes[2] = {static_cast<UInt8>(nValue), static_cast<UInt8>(nValue >> 8)};
-        bytes(aBytes, 2);
+// Zero bytes up to nOffset, which lies at or behind the writer's position.
+void padTo(CFileWriter& writer, UInt32 nOffset) {
+    ASSERT(writer.GetPosition() <= nOffset);
+    while (writer.GetPosition() < nOffset) {
+        writer.WriteByte(0);
     }
+}
 
-    void u32(UInt32 nValue) {
-        const UInt8 aBytes[4] = {static_cast<UInt8>(nValue), static_cast<UInt8>(nValue >> 8),
-                                 static_cast<UInt8>(nValue >> 16),
-                                 static_cast<UInt8>(nValue >> 24)};
-        bytes(aBytes, 4);
-    }
-
-    void section(const char* pszTag, UInt32 nBodyBytes) {
-        bytes(pszTag, 4);
-        u32(nBodyBytes);
-    }
-
-    // Zero bytes up to nOffset, which lies at or behind the position.
-    void padTo(UInt32 nOffset) {
-        ASSERT(_nPos <= nOffset);
-        while (_nPos < nOffset) {
-            const UInt8 nZero = 0;
-            bytes(&nZero, 1);
-        }
-    }
-
-    void bytes(const void* pData, UInt32 nBytes) {
-        const UInt8* p = static_cast<const UInt8*>(pData);
-        _nPos += nBytes;
-        while (nBytes > 0 && !_bFailed) {
-            if (_nUsed == sizeof(_aBuffer)) {
-                flush();
-                continue;
-            }
-            UInt32 nChunk = static_cast<UInt32>(sizeof(_aBuffer)) - _nUsed;
-            nChunk = nChunk < nBytes ? nChunk : nBytes;
-            memcpy(_aBuffer + _nUsed, p, nChunk);
-            _nUsed += nChunk;
-            p += nChunk;
-            nBytes -= nChunk;
-        }
-    }
-
-    // Writes what is buffered and closes the file; true when every byte reached it.
-    bool finish() {
-        flush();
-        if (!CloseHandle(_hFile) && !_bFailed) {
-            fail();
-        }
-        return !_bFailed;
-    }
-
-private:
-    void flush() {
-        UInt32 nDone = 0;
-        while (nDone < _nUsed && !_bFailed) {
-            DWORD nWritten = 0;
-            if (!WriteFile(_hFile, _aBuffer + nDone, _nUsed - nDone, &nWritten, nullptr) ||
-                nWritten == 0) {
-                fail();
-            }
-            nDone += nWritten;
-        }
-        _nUsed = 0;
-    }
-
-    void fail() {
-        _bFailed = true;
-        ConsoleLog.PrintError("Failed to write '%s'!\n", _pszPath);
-    }
-
-    HANDLE _hFile;          // open archive, closed by finish()
-    const char* _pszPath;   // its path, for the error print
-    UInt32 _nPos;           // file position behind the last byte handed in
-    UInt8 _aBuffer[4096];   // bytes not yet written
-    UInt32 _nUsed;          // bytes of _aBuffer in use
-    bool _bFailed;          // a write has failed; nothing more is written
-};
+void writeSectionHeader(CFileWriter& writer, const char* pszTag, UInt32 nBodyBytes) {
+    writer.Write(pszTag, 4);
+    writer.WriteU32(nBodyBytes);
+}
 
 // A table with its place before the sort, so that equal names keep their order.
 struct TableOrder {
@@ -201,23 +126,23 @@ void layOutBlocks(TableEntry* aTables, const CKeyArray* aKeys, const CDataArray*
 
 // One table's block at its offset: the name unless it is the first block, then TKEY with
 // each value's byte offset into the characters and its hash, then TDAT.
-void writeBlock(ArchiveWriter& writer, const TableEntry& table, const CKeyArray& keys,
+void writeBlock(CFileWriter& writer, const TableEntry& table, const CKeyArray& keys,
                 const CDataArray& data, bool bNamed) {
-    writer.padTo(table._nOffset);
+    padTo(writer, table._nOffset);
     if (bNamed) {
-        writer.bytes(table._szName, TEV_TABLE_NAME_SIZE);
+        writer.Write(table._szName, TEV_TABLE_NAME_SIZE);
     }
-    writer.section("TKEY", TEV_KEY_ENTRY_BYTES * keys._nCount);
+    writeSectionHeader(writer, "TKEY", TEV_KEY_ENTRY_BYTES * keys._nCount);
     for (UInt32 k = 0; k < keys._nCount; ++k) {
         const TevChar* pValue = keys._pKeys[k]._pValue;
         const bool bInside = pValue >= data._pData && pValue < data._pData + data._nCount;
         ASSERT(bInside);
-        writer.u32(bInside ? static_cast<UInt32>(pValue - data._pData) * TEV_CHAR_BYTES : 0);
-        writer.u32(keys._pKeys[k]._nHash);
+        writer.WriteU32(bInside ? static_cast<UInt32>(pValue - data._pData) * TEV_CHAR_BYTES : 0);
+        writer.WriteU32(keys._pKeys[k]._nHash);
     }
-    writer.section("TDAT", TEV_CHAR_BYTES * data._nCount);
+    writeSectionHeader(writer, "TDAT", TEV_CHAR_BYTES * data._nCount);
     for (UInt32 c = 0; c < data._nCount; ++c) {
-        writer.u16(static_cast<UInt16>(data._pData[c]));
+        writer.WriteU16(static_cast<UInt16>(data._pData[c]));
     }
 }
 
@@ -263,22 +188,22 @@ bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
     const bool bTabl = _nTableCount > 1 || bWriteTabl;
     layOutBlocks(_aTables, _aKeys, _aData, _nTableCount, bTabl);
 
-    ArchiveWriter writer(hFile, szFile);
-    writer.u16(TEV_FORMAT_WORD);
-    writer.u16(sizeof(TevChar) * 8);
+    CFileWriter writer(hFile, szFile);
+    writer.WriteU16(TEV_FORMAT_WORD);
+    writer.WriteU16(sizeof(TevChar) * 8);
     if (bTabl) {
         ConsolePrint("Writing TABL section\n");
-        writer.section("TABL", TEV_LIST_ENTRY_BYTES * _nTableCount);
+        writeSectionHeader(writer, "TABL", TEV_LIST_ENTRY_BYTES * _nTableCount);
         for (int i = 0; i < _nTableCount; ++i) {
-            writer.bytes(_aTables[i]._szName, TEV_TABLE_NAME_SIZE);
-            writer.u32(_aTables[i]._nOffset);
+            writer.Write(_aTables[i]._szName, TEV_TABLE_NAME_SIZE);
+            writer.WriteU32(_aTables[i]._nOffset);
         }
     }
     for (int i = 0; i < _nTableCount; ++i) {
         ConsolePrint("Writing '%s' table\n", _aTables[i]._szName);
         writeBlock(writer, _aTables[i], _aKeys[i], _aData[i], i > 0);
     }
-    return writer.finish();
+    return writer.Close();
 }
 
 // TABL body: nBytes / 12 entries, at most 200, each entered with addTable, which leaves out

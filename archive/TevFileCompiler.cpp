@@ -5,6 +5,7 @@
 // less comments, line ends, leading blanks and trailing blanks and tabs, is that label's value.
 #include "archive/TevFile.h"
 
+#include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/Report.h"
@@ -105,7 +106,7 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
 void appendLabelChar(SourceState& state, char c) {
     const size_t nChars = strlen(state._szLabel);
     if (nChars < LABEL_SIZE - 1) {
-        state._szLabel[nChars] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        state._szLabel[nChars] = ToUpperAscii(c);
         state._szLabel[nChars + 1] = 0;
     }
 }

@@ -4,7 +4,9 @@
 #include "archive/TevFile.h"
 
 #include "archive/Version.h"
+#include "core/AsciiText.h"
 #include "core/FileAccess.h"
+#include "core/FileWriter.h"
 #include "core/Log.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
@@ -15,67 +17,14 @@
 
 namespace {
 
-const UInt32 OUT_BUFFER_SIZE = 4096;  // bytes gathered before each write
 const UInt32 LINE_SIZE = 256;         // a formatted header or hexadecimal label line
 
-// Buffered output of one source file. After the first failed write nothing more is written,
-// and finish() tells whether every byte reached the file.
-class SourceOut {
-public:
-    explicit SourceOut(HANDLE hFile) : _hFile(hFile), _nUsed(0), _bFailed(false) {}
-
-    void writeBytes(const char* pBytes, UInt32 nBytes) {
-        while (nBytes > 0) {
-            if (_nUsed == OUT_BUFFER_SIZE) {
-                flush();
-            }
-            const UInt32 nRoom = OUT_BUFFER_SIZE - _nUsed;
-            const UInt32 nTake = nBytes < nRoom ? nBytes : nRoom;
-            memcpy(_aBuffer + _nUsed, pBytes, nTake);
-            _nUsed += nTake;
-            pBytes += nTake;
-            nBytes -= nTake;
-        }
+// Converts nChars characters one by one, so a text of any length is written whole.
+void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
+    for (UInt32 i = 0; i < nChars; ++i) {
+        out.WriteByte(static_cast<UInt8>(TevCharToByte(pText[i])));
     }
-
-    void writeText(const char* pszText) {
-        writeBytes(pszText, static_cast<UInt32>(strlen(pszText)));
-    }
-
-    // Converts nChars characters one by one, so a text of any length is written whole.
-    void writeTevText(const TevChar* pText, UInt32 nChars) {
-        for (UInt32 i = 0; i < nChars; ++i) {
-            if (_nUsed == OUT_BUFFER_SIZE) {
-                flush();
-            }
-            _aBuffer[_nUsed++] = TevCharToByte(pText[i]);
-        }
-    }
-
-    bool finish() {
-        flush();
-        return !_bFailed;
-    }
-
-private:
-    void flush() {
-        UInt32 nDone = 0;
-        while (nDone < _nUsed && !_bFailed) {
-            DWORD nWritten = 0;
-            if (!WriteFile(_hFile, _aBuffer + nDone, _nUsed - nDone, &nWritten, nullptr) ||
-                nWritten == 0) {
-                _bFailed = true;
-            }
-            nDone += nWritten;
-        }
-        _nUsed = 0;
-    }
-
-    HANDLE _hFile;                     // the file being written; the caller closes it
-    char _aBuffer[OUT_BUFFER_SIZE];    // bytes not yet written
-    UInt32 _nUsed;                     // bytes in _aBuffer
-    bool _bFailed;                     // a write failed; nothing more is written
-};
+}
 
 // Characters of the value at pValue before its 0, but never past the nLeft characters that
 // remain in the table's block.
@@ -97,19 +46,6 @@ const KeyEntry* findValueKey(const CKeyArray& keys, const TevChar* pValue) {
     return nullptr;
 }
 
-bool equalNoCase(const char* psz1, const char* psz2) {
-    for (;; ++psz1, ++psz2) {
-        const char c1 = (*psz1 >= 'a' && *psz1 <= 'z') ? static_cast<char>(*psz1 - 32) : *psz1;
-        const char c2 = (*psz2 >= 'a' && *psz2 <= 'z') ? static_cast<char>(*psz2 - 32) : *psz2;
-        if (c1 != c2) {
-            return false;
-        }
-        if (c1 == 0) {
-            return true;
-        }
-    }
-}
-
 const int FOLDER_NAME_SIZE = 16;  // a table's file name in a folder, without ".txt"
 
 // The base names of the files written into a folder so far in one run.
@@ -120,7 +56,7 @@ struct FolderNames {
 
 bool isNameUsed(const FolderNames& used, const char* pszName) {
     for (int i = 0; i < used.nCount; ++i) {
-        if (equalNoCase(used.aszNames[i], pszName)) {
+        if (EqualsNoCase(used.aszNames[i], pszName)) {
             return true;
         }
     }
@@ -145,14 +81,14 @@ void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int 
     }
 }
 
-void writeHeader(SourceOut& out) {
+void writeHeader(CFileWriter& out) {
     SYSTEMTIME now;
     GetLocalTime(&now);
     char szLine[LINE_SIZE];
     snprintf(szLine, sizeof(szLine),
              "{ Decompiled: %04d/%02d/%02d %02d:%02d:%02d }\r\n{ %s }\r\n\r\n", now.wYear,
              now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, TEV_VERSION_TEXT);
-    out.writeText(szLine);
+    out.WriteText(szLine);
 }
 
 }  // namespace
@@ -220,16 +156,16 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
     if (iTable < 0 || hFile == _INVALID_HANDLE) {
         return false;
     }
-    SourceOut out(hFile);
+    CFileWriter out(hFile, nullptr);
     const TevChar* pszTitle = MissionNames::getTitleText(this, pszTable);
     if (pszTitle || iTable == 0) {
-        out.writeText("{ ");
+        out.WriteText("{ ");
         if (pszTitle) {
-            out.writeTevText(pszTitle, TevCharStrlen(pszTitle));
+            writeTevText(out, pszTitle, TevCharStrlen(pszTitle));
         } else {
-            out.writeText("GENERAL TEXT");
+            out.WriteText("GENERAL TEXT");
         }
-        out.writeText(" }\r\n");
+        out.WriteText(" }\r\n");
     }
     writeHeader(out);
 
@@ -241,24 +177,24 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         const KeyEntry* pKey = findValueKey(keys, pValue);
         ASSERT(pKey);
         if (!pKey) {
-            out.finish();
+            out.Flush();
             return false;
         }
         const UInt32 nChars = valueLength(pValue, data._nCount - iPos);
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {
-            out.writeText("[");
-            out.writeText(pszKeyName);
-            out.writeText("]\r\n");
+            out.WriteText("[");
+            out.WriteText(pszKeyName);
+            out.WriteText("]\r\n");
         } else {
             ConsolePrint("Key for %s:0x%08X was not found!\n", pszTable, pKey->_nHash);
             char szLabel[LINE_SIZE];
             snprintf(szLabel, sizeof(szLabel), "[0x%08X]\r\n", pKey->_nHash);
-            out.writeText(szLabel);
+            out.WriteText(szLabel);
         }
-        out.writeTevText(pValue, nChars);
-        out.writeText("\r\n\r\n");
+        writeTevText(out, pValue, nChars);
+        out.WriteText("\r\n\r\n");
         iPos += nChars + 1;
     }
-    return out.finish();
+    return out.Flush();
 }

@@ -3,6 +3,7 @@
 #include "names/KeyDatabase.h"
 
 #include "core/FileAccess.h"
+#include "core/FileWriter.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
 #include "core/Report.h"
@@ -41,63 +42,6 @@ void* resizeBlock(void* pBlock, UInt32 nBytes) {
     _GET_HEAP_DESC(pResized)->_nbFlags._bAllocatedUsingMgr = 1;
     return pResized;
 }
-
-// Writes a key list through a buffer. The first failed write is printed with the path and
-// sticks: later writes are skipped and finish() gives false.
-class KeyListWriter {
-public:
-    KeyListWriter(HANDLE hFile, const char* pszPath)
-        : _hFile(hFile), _pszPath(pszPath), _nUsed(0), _bFailed(false) {}
-
-    void write(const char* pData, UInt32 nBytes) {
-        while (nBytes > 0 && !_bFailed) {
-            if (_nUsed == sizeof(_aBuffer)) {
-                flush();
-                continue;
-            }
-            UInt32 nChunk = static_cast<UInt32>(sizeof(_aBuffer)) - _nUsed;
-            nChunk = nChunk < nBytes ? nChunk : nBytes;
-            memcpy(_aBuffer + _nUsed, pData, nChunk);
-            _nUsed += nChunk;
-            pData += nChunk;
-            nBytes -= nChunk;
-        }
-    }
-
-    // Writes what is buffered and closes the file; true when every byte reached it.
-    bool finish() {
-        flush();
-        if (!CloseHandle(_hFile) && !_bFailed) {
-            fail();
-        }
-        return !_bFailed;
-    }
-
-private:
-    void flush() {
-        UInt32 nDone = 0;
-        while (nDone < _nUsed && !_bFailed) {
-            DWORD nWritten = 0;
-            if (!WriteFile(_hFile, _aBuffer + nDone, _nUsed - nDone, &nWritten, nullptr) ||
-                nWritten == 0) {
-                fail();
-            }
-            nDone += nWritten;
-        }
-        _nUsed = 0;
-    }
-
-    void fail() {
-        _bFailed = true;
-        ConsoleLog.PrintError("Failed to write '%s'!\n", _pszPath);
-    }
-
-    HANDLE _hFile;          // open key list file, closed by finish()
-    const char* _pszPath;   // its path, for the error print
-    char _aBuffer[4096];    // bytes not yet written
-    UInt32 _nUsed;          // bytes of _aBuffer in use
-    bool _bFailed;          // a write has failed; nothing more is written
-};
 
 }  // namespace
 
@@ -219,13 +163,13 @@ bool KeyDatabase::writeFile(const char* pszFile) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!\n", pszFile);
         return false;
     }
-    KeyListWriter writer(hFile, pszFile);
+    CFileWriter writer(hFile, pszFile);
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
         const char* pszName = _pszData + _pHashes[i]._nOffset;
-        writer.write(pszName, static_cast<UInt32>(strlen(pszName)));
-        writer.write("\r\n", 2);
+        writer.Write(pszName, static_cast<UInt32>(strlen(pszName)));
+        writer.Write("\r\n", 2);
     }
-    return writer.finish();
+    return writer.Close();
 }
 
 // Searches from the cursor on and leaves the cursor on the entry found; after a failed search
