@@ -4,6 +4,7 @@
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
 #include "names/MissionNames.h"
+#include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
@@ -46,17 +47,6 @@ const char* const s_apszUsage[] = {
 const int EXIT_JOB_DONE = 0;
 const int EXIT_JOB_FAILED = 1;
 
-// The settings of one run, as the command line gives them.
-struct RunOptions {
-    char szFile[PATH_SIZE];
-    char szKeys[PATH_SIZE];
-    char szMissions[PATH_SIZE];
-    char szOut[PATH_SIZE];
-    char szWriteKeys[PATH_SIZE];
-    bool bDecompile;
-    bool bTabl;
-};
-
 void writeConsole(const char* pszText) {
     fwrite(pszText, 1, strlen(pszText), stdout);
     fflush(stdout);
@@ -65,21 +55,6 @@ void writeConsole(const char* pszText) {
 void onExit() {
     CMemoryMgr::Shutdown();
     CLog::CloseAll();
-}
-
-bool equalsNoCase(const char* psz1, const char* psz2) {
-    for (;; ++psz1, ++psz2) {
-        char c1 = *psz1;
-        char c2 = *psz2;
-        c1 = (c1 >= 'a' && c1 <= 'z') ? static_cast<char>(c1 - 'a' + 'A') : c1;
-        c2 = (c2 >= 'a' && c2 <= 'z') ? static_cast<char>(c2 - 'a' + 'A') : c2;
-        if (c1 != c2) {
-            return false;
-        }
-        if (c1 == '\0') {
-            return true;
-        }
-    }
 }
 
 // Copies pszSource into a buffer of nSize bytes; a text that does not fit is refused with an
@@ -115,47 +90,21 @@ bool canOpenForReading(const char* pszName) {
     return true;
 }
 
-// Reads the options in order; false when an argument does not fit its buffer.
-bool parseOptions(int iArgC, char** ppszArgV, RunOptions* pOptions) {
-    bool bFits = true;
-    for (int i = 1; i < iArgC; ++i) {
-        const char* pszArg = ppszArgV[i];
-        if (equalsNoCase(pszArg, "--decompile")) {
-            pOptions->bDecompile = true;
-        } else if (equalsNoCase(pszArg, "--tabl")) {
-            pOptions->bTabl = true;
-        } else if (equalsNoCase(pszArg, "--keys")) {
-            ASSERT(i + 1 < iArgC);
-            if (i + 1 < iArgC) {
-                bFits = copyPath(pOptions->szKeys, PATH_SIZE, ppszArgV[++i]) && bFits;
-            }
-        } else if (equalsNoCase(pszArg, "--out")) {
-            ASSERT(i + 1 < iArgC);
-            if (i + 1 < iArgC) {
-                bFits = copyPath(pOptions->szOut, PATH_SIZE, ppszArgV[++i]) && bFits;
-            }
-        } else if (equalsNoCase(pszArg, "--writekeys")) {
-            ASSERT(i + 1 < iArgC);
-            if (i + 1 < iArgC) {
-                bFits = copyPath(pOptions->szWriteKeys, PATH_SIZE, ppszArgV[++i]) && bFits;
-            }
-        } else if (copyPath(pOptions->szFile, PATH_SIZE, pszArg)) {
-            // One trailing separator names the folder itself.
-            const size_t nLength = strlen(pOptions->szFile);
-            if (nLength > 0 && (pOptions->szFile[nLength - 1] == '\\' ||
-                                pOptions->szFile[nLength - 1] == '/')) {
-                pOptions->szFile[nLength - 1] = '\0';
-            }
-        } else {
-            bFits = false;
-        }
+// Takes the input path; one trailing separator names the folder itself.
+bool takeInputPath(char* szFile, const char* pszArg) {
+    if (!copyPath(szFile, PATH_SIZE, pszArg)) {
+        return false;
     }
-    return bFits;
+    const size_t nLength = strlen(szFile);
+    if (nLength > 0 && (szFile[nLength - 1] == '\\' || szFile[nLength - 1] == '/')) {
+        szFile[nLength - 1] = '\0';
+    }
+    return true;
 }
 
 bool hasTevExtension(const char* pszFile) {
     const char* pszDot = strrchr(pszFile, '.');
-    return pszDot && equalsNoCase(pszDot, ".tev");
+    return pszDot && EqualsNoCase(pszDot, ".tev");
 }
 
 // The decompilation's output name: the archive's name without its extension. A dot that
@@ -184,22 +133,6 @@ bool makeArchiveName(char* pszOut, const char* pszFile) {
         *pszDot = '\0';
     }
     return composePath(pszOut, "%s%s", szBase, ".tev");
-}
-
-// Decompilation: one source file for one table, a folder of them for several.
-bool decompile(TevFile* pFile, RunOptions* pOptions) {
-    if (pOptions->szOut[0] == '\0') {
-        memcpy(pOptions->szOut, pOptions->szFile, sizeof(pOptions->szOut));
-    }
-    char szName[NAME_SIZE];
-    if (!copyPath(szName, NAME_SIZE, pOptions->szOut)) {
-        return false;
-    }
-    cutExtension(szName);
-    if (pFile->getTableCount() > 1) {
-        CreateDirectoryA(szName, nullptr);
-    }
-    return VERIFY(pFile->writeSource(szName));
 }
 
 // Opens one source file and compiles it as a table; a file that cannot be opened is an error
@@ -241,7 +174,7 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
         if (pszDot) {
             *pszDot = '\0';
         }
-        if (equalsNoCase(szTable, "MAIN")) {
+        if (EqualsNoCase(szTable, "MAIN")) {
             continue;
         }
         bAllRead = compileFile(pFile, entry.cFileName, szTable) && bAllRead;
@@ -253,80 +186,20 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
     return bAllRead;
 }
 
-// Compilation: single file mode when the input opens as a file, multifile mode otherwise.
-// Returns whether every source was read and the archive written.
-bool compile(TevFile* pFile, RunOptions* pOptions) {
-    bool bDone = true;
-    HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, pOptions->szFile, FILE_MODE_READ) == 0 &&
-        hFile != _INVALID_HANDLE) {
-        VERIFY(pFile->readTableSource(hFile, "MAIN"));
-        CloseHandle(hFile);
-    } else {
-        char szMain[PATH_SIZE];
-        if (!composePath(szMain, "%s\\%s.txt", pOptions->szFile, "MAIN") ||
-            openFileHandle(&hFile, szMain, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
-            ConsoleLog.PrintError("Failed to read '%s'!\n", pOptions->szFile);
-            bDone = false;
-        } else {
-            VERIFY(pFile->readTableSource(hFile, "MAIN"));
-            CloseHandle(hFile);
-            bDone = compileFolderTables(pFile, pOptions->szFile);
-        }
-    }
+// Archive output after a compilation: nothing without a table.
+bool writeArchive(TevFile* pFile, char* szOut, const char* szFile, bool bTabl) {
     if (pFile->getTableCount() < 1) {
         return false;
     }
-    if (pOptions->szOut[0] == '\0' && !makeArchiveName(pOptions->szOut, pOptions->szFile)) {
+    if (szOut[0] == '\0' && !makeArchiveName(szOut, szFile)) {
         return false;
     }
-    return pFile->writeBinaryData(pOptions->szOut, pOptions->bTabl) && bDone;
-}
-
-int runJob(int iArgC, char** ppszArgV) {
-    RunOptions options;
-    memset(&options, 0, sizeof(options));
-    memcpy(options.szKeys, "keys.txt", sizeof("keys.txt"));
-    memcpy(options.szMissions, "missions.txt", sizeof("missions.txt"));
-    if (!parseOptions(iArgC, ppszArgV, &options)) {
-        return EXIT_JOB_FAILED;
-    }
-    ConsolePrint("Opening '%s'\n", options.szFile);
-    bool bDone = true;
-    TevFile* pFile = new TevFile;
-
-    if (hasTevExtension(options.szFile)) {
-        // A missing archive is a failed read, not an archive to create.
-        if (canOpenForReading(options.szFile)) {
-            VERIFY(pFile->openFile(options.szFile));
-        } else {
-            ConsoleLog.PrintError("Failed to read '%s'!\n", options.szFile);
-            bDone = false;
-        }
-    }
-    if (canOpenForReading(options.szKeys)) {
-        pFile->loadKeys(options.szKeys);
-    }
-    if (canOpenForReading(options.szMissions)) {
-        VERIFY(MissionNames::loadNames(options.szMissions));
-    }
-
-    if (options.bDecompile) {
-        bDone = decompile(pFile, &options) && bDone;
-    } else {
-        bDone = compile(pFile, &options) && bDone;
-    }
-
-    if (options.szWriteKeys[0] != '\0') {
-        bDone = VERIFY(pFile->getKeyDatabase()->writeFile(options.szWriteKeys)) && bDone;
-    }
-    delete pFile;
-    ConsolePrint("Done!\n");
-    return bDone ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
+    return pFile->writeBinaryData(szOut, bTabl);
 }
 
 }  // namespace
 
+// The check sites stand here, in main, so that each report names its expression as written.
 int main(int iArgC, char** ppszArgV) {
     CMemoryMgr::Init();
     CLog::OpenLogFile();
@@ -334,11 +207,107 @@ int main(int iArgC, char** ppszArgV) {
     atexit(&onExit);
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
-    if (iArgC < 2 || equalsNoCase(ppszArgV[1], "-h") || equalsNoCase(ppszArgV[1], "--help")) {
+    if (iArgC < 2 || EqualsNoCase(ppszArgV[1], "-h") || EqualsNoCase(ppszArgV[1], "--help")) {
         for (const char* pszLine : s_apszUsage) {
             ConsolePrint("%s", pszLine);
         }
         return EXIT_JOB_DONE;
     }
-    return runJob(iArgC, ppszArgV);
+
+    char szFile[PATH_SIZE] = "";
+    char szKeys[PATH_SIZE] = "keys.txt";
+    char szMissions[PATH_SIZE] = "missions.txt";
+    char szOut[PATH_SIZE] = "";
+    char szWriteKeys[PATH_SIZE] = "";
+    bool bDecompile = false;
+    bool bTabl = false;
+    bool bArgumentsFit = true;
+    for (int i = 1; i < iArgC; ++i) {
+        const char* pszArg = ppszArgV[i];
+        if (EqualsNoCase(pszArg, "--decompile")) {
+            bDecompile = true;
+        } else if (EqualsNoCase(pszArg, "--tabl")) {
+            bTabl = true;
+        } else if (EqualsNoCase(pszArg, "--keys")) {
+            ASSERT(i + 1 < iArgC);
+            if (i + 1 < iArgC) {
+                bArgumentsFit = copyPath(szKeys, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
+            }
+        } else if (EqualsNoCase(pszArg, "--out")) {
+            ASSERT(i + 1 < iArgC);
+            if (i + 1 < iArgC) {
+                bArgumentsFit = copyPath(szOut, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
+            }
+        } else if (EqualsNoCase(pszArg, "--writekeys")) {
+            ASSERT(i + 1 < iArgC);
+            if (i + 1 < iArgC) {
+                bArgumentsFit = copyPath(szWriteKeys, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
+            }
+        } else {
+            bArgumentsFit = takeInputPath(szFile, pszArg) && bArgumentsFit;
+        }
+    }
+    if (!bArgumentsFit) {
+        return EXIT_JOB_FAILED;
+    }
+
+    ConsolePrint("Opening '%s'\n", szFile);
+    bool bDone = true;
+    TevFile* pFile = new TevFile;
+
+    if (hasTevExtension(szFile)) {
+        // A missing archive is a failed read, not an archive to create.
+        if (canOpenForReading(szFile)) {
+            VERIFY(pFile->openFile(szFile));
+        } else {
+            ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
+            bDone = false;
+        }
+    }
+    if (canOpenForReading(szKeys)) {
+        pFile->loadKeys(szKeys);
+    }
+    if (canOpenForReading(szMissions)) {
+        VERIFY(MissionNames::loadNames(szMissions));
+    }
+
+    if (bDecompile) {
+        if (szOut[0] == '\0') {
+            memcpy(szOut, szFile, sizeof(szOut));
+        }
+        char szName[NAME_SIZE];
+        if (copyPath(szName, NAME_SIZE, szOut)) {
+            cutExtension(szName);
+            if (pFile->getTableCount() > 1) {
+                CreateDirectoryA(szName, nullptr);
+            }
+            bDone = VERIFY(pFile->writeSource(szName)) && bDone;
+        } else {
+            bDone = false;
+        }
+    } else {
+        HANDLE hFile = _INVALID_HANDLE;
+        char szMain[PATH_SIZE];
+        if (openFileHandle(&hFile, szFile, FILE_MODE_READ) == 0 && hFile != _INVALID_HANDLE) {
+            VERIFY(pFile->readTableSource(hFile, "MAIN"));
+            CloseHandle(hFile);
+        } else if (composePath(szMain, "%s\\%s.txt", szFile, "MAIN") &&
+                   openFileHandle(&hFile, szMain, FILE_MODE_READ) == 0 &&
+                   hFile != _INVALID_HANDLE) {
+            VERIFY(pFile->readTableSource(hFile, "MAIN"));
+            CloseHandle(hFile);
+            bDone = compileFolderTables(pFile, szFile) && bDone;
+        } else {
+            ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
+            bDone = false;
+        }
+        bDone = writeArchive(pFile, szOut, szFile, bTabl) && bDone;
+    }
+
+    if (szWriteKeys[0] != '\0') {
+        bDone = VERIFY(pFile->getKeyDatabase()->writeFile(szWriteKeys)) && bDone;
+    }
+    delete pFile;
+    ConsolePrint("Done!\n");
+    return bDone ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
 }

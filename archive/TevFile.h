@@ -29,6 +29,8 @@ public:
 
     // Allocates the block for nBytes of characters and reads it from the file position.
     bool readData(UInt32 nBytes, HANDLE hFile);
+    // Allocates room for nCapacity characters (released first if any); none in use.
+    bool allocate(UInt32 nCapacity);
     void release();
 
     TevChar* _pData;    // owned array, or null
@@ -74,6 +76,8 @@ public:
     bool writeTableSource(HANDLE hFile, const char* pszTable);
 
 private:
+    class BinaryReader;  // the steps of loadBinaryData
+    void sortTables();
     void addValue(int iTable, UInt32 nHash, char* pszValue);
 
     HANDLE _hFile;                          // archive opened by openFile, or null
@@ -82,4 +86,6 @@ private:
     CKeyArray _aKeys[TEV_MAX_TABLES];       // keys of each table
     CDataArray _aData[TEV_MAX_TABLES];      // character block of each table
     KeyDatabase* _pKeyDatabase;             // owned; never null while the archive lives
+    char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
+    bool _bListHeadKept;                    // readTableList kept its first entry as table 0
 };

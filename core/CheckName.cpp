@@ -27,7 +27,7 @@ int findParamList(const char* psz) {
 }
 
 // Start of the name that ends at iEnd: behind the last blank outside template brackets, but
-// keeping "operator" together with what follows it ("operator delete[]").
+// keeping "operator" together with what follows it ("operator delete []").
 int findNameStart(const char* psz, int iEnd) {
     int nDepth = 0;
     for (int i = iEnd - 1; i >= 0; --i) {
@@ -37,7 +37,7 @@ int findNameStart(const char* psz, int iEnd) {
         } else if (c == '<' && nDepth > 0) {
             --nDepth;
         } else if (c == ' ' && nDepth == 0) {
-            if (i >= 8 && strncmp(psz + i - 8, "operator", 8) == 0) {
+            if (psz[i + 1] == '[' || (i >= 8 && strncmp(psz + i - 8, "operator", 8) == 0)) {
                 continue;
             }
             return i + 1;

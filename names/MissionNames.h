@@ -1,6 +1,8 @@
 #pragma once
 // Mission titles: the mission list pairs table names with the label of their title string.
 
+#include "archive/TevChar.h"
+
 class TevFile;
 
 #define MISSION_MAX_RECORDS 256
@@ -16,4 +18,7 @@ public:
     static bool loadNames(const char* pszFile);
     // The table's title in the conversion buffer of TevCharToChar, or null without a record.
     static const char* getTitle(TevFile* pFile, const char* pszTable);
+    // The table's title as archive text, whole: null without a record, the empty text when no
+    // table holds the record's label. Points into pFile's values or a constant.
+    static const TevChar* getTitleText(TevFile* pFile, const char* pszTable);
 };

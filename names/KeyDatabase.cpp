@@ -1,0 +1,213 @@
+// The key hash and the key database: reading, splitting and writing key list files, the name
+// search by hash, and adding names met while compiling.
+#include "names/KeyDatabase.h"
+
+#include "core/FileAccess.h"
+#include "core/FileWriter.h"
+#include "core/Log.h"
+#include "core/MemoryMgr.h"
+#include "core/Report.h"
+
+#include <cstring>
+
+namespace {
+
+// CRC-32 table of the reflected polynomial 0xEDB88320, built by the compiler.
+struct CrcTable {
+    UInt32 _aRemainders[256];  // remainder of each byte value
+};
+
+constexpr CrcTable makeCrcTable() {
+    CrcTable table{};
+    for (UInt32 n = 0; n < 256; ++n) {
+        UInt32 nCrc = n;
+        for (int k = 0; k < 8; ++k) {
+            nCrc = (nCrc & 1u) ? (0xEDB88320u ^ (nCrc >> 1)) : (nCrc >> 1);
+        }
+        table._aRemainders[n] = nCrc;
+    }
+    return table;
+}
+
+constexpr CrcTable s_crcTable = makeCrcTable();
+
+// Key list separators; a NUL byte in the file separates names too.
+bool isSeparator(char c) {
+    return c == '\0' || c == '\r' || c == '\n' || c == '\t' || c == ' ';
+}
+
+// Grows or shrinks a buffer through the memory manager and marks the block as its users must.
+void* resizeBlock(void* pBlock, UInt32 nBytes) {
+    void* pResized = CMemoryMgr::Realloc(pBlock, nBytes);
+    _GET_HEAP_DESC(pResized)->_nbFlags._bAllocatedUsingMgr = 1;
+    return pResized;
+}
+
+}  // namespace
+
+UInt32 hashKeyName(const char* pszName) {
+    ASSERT(pszName);
+    UInt32 nCrc = 0xFFFFFFFFu;
+    if (!pszName) {
+        return nCrc;
+    }
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszName); *p; ++p) {
+        UInt32 c = *p;
+        if (c >= 'a' && c <= 'z') {
+            c -= 'a' - 'A';
+        }
+        nCrc = (nCrc >> 8) ^ s_crcTable._aRemainders[(nCrc ^ c) & 0xFFu];
+    }
+    return nCrc;
+}
+
+void KeyDatabase::Hash::update(const char* pszData) {
+    ASSERT(pszData);
+    if (!pszData) {
+        return;
+    }
+    _nHash = hashKeyName(pszData + _nOffset);
+}
+
+KeyDatabase::KeyDatabase()
+    : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0) {}
+
+KeyDatabase::~KeyDatabase() {
+    CMemoryMgr::Free(_pszData);
+    CMemoryMgr::Free(_pHashes);
+}
+
+// Replaces the whole content by the names of the key list file pszFile. The file is read
+// into a new buffer first, so a file that cannot be read leaves the database as it was.
+// False when the file cannot be opened or read, or is empty.
+bool KeyDatabase::readFile(const char* pszFile) {
+    ConsolePrint("Reading keys from '%s'\n", pszFile);
+    HANDLE hFile = _INVALID_HANDLE;
+    if (openFileHandle(&hFile, pszFile, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        return false;
+    }
+    DWORD nSizeHigh = 0;
+    const DWORD nSize = GetFileSize(hFile, &nSizeHigh);
+    if (nSize == 0 && nSizeHigh == 0) {
+        CloseHandle(hFile);
+        return false;
+    }
+    if (nSizeHigh != 0 || nSize == INVALID_FILE_SIZE) {
+        CloseHandle(hFile);
+        ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        return false;
+    }
+    char* pszData = static_cast<char*>(resizeBlock(nullptr, nSize + 1));
+    UInt32 nDone = 0;
+    while (nDone < nSize) {
+        DWORD nRead = 0;
+        if (!ReadFile(hFile, pszData + nDone, nSize - nDone, &nRead, nullptr) || nRead == 0) {
+            break;
+        }
+        nDone += nRead;
+    }
+    CloseHandle(hFile);
+    if (nDone < nSize) {
+        CMemoryMgr::Free(pszData);
+        ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        return false;
+    }
+    pszData[nSize] = '\0';
+    CMemoryMgr::Free(_pszData);
+    _pszData = pszData;
+    _nDataSize = nSize + 1;
+    _nKeyCount = 0;
+    _nCursor = 0;
+
+    UInt32 nWords = 0;
+    for (UInt32 i = 0; i < _nDataSize; ++i) {
+        if (!isSeparator(_pszData[i]) && (i == 0 || isSeparator(_pszData[i - 1]))) {
+            ++nWords;
+        }
+    }
+    if (nWords > 0) {
+        _pHashes = static_cast<Hash*>(resizeBlock(_pHashes, nWords * sizeof(Hash)));
+    }
+    parse();
+    return true;
+}
+
+// Splits the name buffer in place: every separator becomes a NUL and every word an entry.
+// readFile has sized _pHashes for exactly the words found by the same rule.
+void KeyDatabase::parse() {
+    _nKeyCount = 0;
+    bool bInWord = false;
+    for (UInt32 i = 0; i < _nDataSize; ++i) {
+        if (isSeparator(_pszData[i])) {
+            _pszData[i] = '\0';
+            bInWord = false;
+        } else if (!bInWord) {
+            _pHashes[_nKeyCount]._nOffset = i;
+            ++_nKeyCount;
+            bInWord = true;
+        }
+    }
+    for (UInt32 i = 0; i < _nKeyCount; ++i) {
+        _pHashes[i].update(_pszData);
+    }
+    ConsolePrint("%d keys loaded", static_cast<int>(_nKeyCount));
+}
+
+// One name per line, each ended by CR LF, in database order. False when the file cannot be
+// created or a write fails; the error is printed with the path.
+bool KeyDatabase::writeFile(const char* pszFile) {
+    ConsolePrint("Writing keys to '%s'\n", pszFile);
+    HANDLE hFile = _INVALID_HANDLE;
+    if (openFileHandle(&hFile, pszFile, FILE_MODE_WRITE) != 0 || hFile == _INVALID_HANDLE) {
+        ConsoleLog.PrintError("Failed to open '%s' for writing!\n", pszFile);
+        return false;
+    }
+    CFileWriter writer(hFile, pszFile);
+    for (UInt32 i = 0; i < _nKeyCount; ++i) {
+        const char* pszName = _pszData + _pHashes[i]._nOffset;
+        writer.Write(pszName, static_cast<UInt32>(strlen(pszName)));
+        writer.Write("\r\n", 2);
+    }
+    return writer.Close();
+}
+
+// Searches from the cursor on and leaves the cursor on the entry found; after a failed search
+// it is back where the search began.
+const char* KeyDatabase::getKeyName(UInt32 nHash) {
+    if (_nKeyCount == 0) {
+        return nullptr;
+    }
+    if (_nCursor >= _nKeyCount) {
+        _nCursor = 0;
+    }
+    for (UInt32 n = 0; n < _nKeyCount; ++n) {
+        if (_pHashes[_nCursor]._nHash == nHash) {
+            return _pszData + _pHashes[_nCursor]._nOffset;
+        }
+        _nCursor = (_nCursor + 1) % _nKeyCount;
+    }
+    return nullptr;
+}
+
+// Only the hash is compared: a name whose key is known already is not added, and the name
+// stored first stays.
+bool KeyDatabase::addKey(const char* pszKey) {
+    ASSERT(pszKey);
+    if (!pszKey) {
+        return false;
+    }
+    if (_pszData && _pHashes && getKeyName(hashKeyName(pszKey))) {
+        return false;
+    }
+    const UInt32 nBytes = static_cast<UInt32>(strlen(pszKey)) + 1;
+    _pszData = static_cast<char*>(resizeBlock(_pszData, _nDataSize + nBytes));
+    memcpy(_pszData + _nDataSize, pszKey, nBytes);
+    _pHashes = static_cast<Hash*>(resizeBlock(_pHashes, (_nKeyCount + 1) * sizeof(Hash)));
+    Hash& entry = _pHashes[_nKeyCount];
+    entry._nOffset = _nDataSize;
+    entry.update(_pszData);
+    _nDataSize += nBytes;
+    ++_nKeyCount;
+    return true;
+}

@@ -1,0 +1,397 @@
+// Source compiler: the text format's rules, its warnings, and the capacities that it checks.
+#include "archive/TevFile.h"
+
+#include "core/FileAccess.h"
+#include "names/KeyDatabase.h"
+#include "platform/TestHooks.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// One value of a compiled table with the key that points at it.
+struct Entry {
+    UInt32 nKey;
+    std::vector<TevChar> aValue;
+
+    bool operator==(const Entry& other) const {
+        return nKey == other.nKey && aValue == other.aValue;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Entry& entry) {
+    char szKey[16];
+    snprintf(szKey, sizeof(szKey), "0x%08X", entry.nKey);
+    out << "{" << szKey << ", \"";
+    for (TevChar c : entry.aValue) {
+        if (c >= 0x20 && c < 0x7F) {
+            out << static_cast<char>(c);
+        } else {
+            char szCode[16];
+            snprintf(szCode, sizeof(szCode), "\\u%04X", static_cast<UInt16>(c));
+            out << szCode;
+        }
+    }
+    return out << "\"}";
+}
+
+// The source bytes as the compiler stores them: each byte widened with its sign.
+std::vector<TevChar> widen(const std::string& sText) {
+    std::vector<TevChar> aChars;
+    for (char c : sText) {
+        aChars.push_back(static_cast<TevChar>(static_cast<signed char>(c)));
+    }
+    return aChars;
+}
+
+Entry entry(const char* pszLabel, const std::string& sValue) {
+    return Entry{hashKeyName(pszLabel), widen(sValue)};
+}
+
+Entry keyEntry(UInt32 nKey, const std::string& sValue) {
+    return Entry{nKey, widen(sValue)};
+}
+
+// The table's values in the order of its value store, each with the keys that point at it.
+// Every key must point at the start of a value.
+std::vector<Entry> tableEntries(const TevFile& file, int iTable) {
+    std::vector<Entry> aEntries;
+    const CDataArray* pData = file.getData(iTable);
+    const CKeyArray* pKeys = file.getKeys(iTable);
+    if (!pData || !pKeys) {
+        ADD_FAILURE() << "no table " << iTable;
+        return aEntries;
+    }
+    EXPECT_LE(pData->_nCount, pData->_nCapacity);
+    UInt32 nKeysSeen = 0;
+    UInt32 iPos = 0;
+    while (iPos < pData->_nCount) {
+        const TevChar* pValue = pData->_pData + iPos;
+        UInt32 nChars = 0;
+        while (pValue[nChars] != 0) {
+            ++nChars;
+        }
+        for (UInt32 i = 0; i < pKeys->_nCount; ++i) {
+            if (pKeys->_pKeys[i]._pValue == pValue) {
+                aEntries.push_back(
+                    Entry{pKeys->_pKeys[i]._nHash, std::vector<TevChar>(pValue, pValue + nChars)});
+                ++nKeysSeen;
+            }
+        }
+        iPos += nChars + 1;
+    }
+    EXPECT_EQ(iPos, pData->_nCount);
+    EXPECT_EQ(nKeysSeen, pKeys->_nCount);
+    for (UInt32 i = 1; i < pKeys->_nCount; ++i) {
+        EXPECT_LE(pKeys->_pKeys[i - 1]._nHash, pKeys->_pKeys[i]._nHash) << "keys not sorted";
+    }
+    return aEntries;
+}
+
+size_t countOf(const std::string& sText, const std::string& sPart) {
+    size_t nCount = 0;
+    for (size_t i = sText.find(sPart); i != std::string::npos; i = sText.find(sPart, i + 1)) {
+        ++nCount;
+    }
+    return nCount;
+}
+
+// Each test compiles inside its own scratch folder, with the console captured.
+class CompilerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(getcwd(_szOldDir, sizeof(_szOldDir)), nullptr);
+        ASSERT_EQ(chdir(_scratch.path().c_str()), 0);
+    }
+    void TearDown() override {
+        g_PlatformHooks.pfnFault = nullptr;
+        EXPECT_EQ(chdir(_szOldDir), 0);
+    }
+
+    // Compiles sSource as a new table of _file; the result of readTableSource.
+    bool compile(const std::string& sSource, const char* pszTable = "MAIN") {
+        writeWholeFile("source.txt", sSource);
+        HANDLE hFile = _INVALID_HANDLE;
+        EXPECT_EQ(openFileHandle(&hFile, "source.txt", FILE_MODE_READ), 0u);
+        const bool bResult = _file.readTableSource(hFile, pszTable);
+        CloseHandle(hFile);
+        return bResult;
+    }
+
+    const std::string& console() const { return _capture.console(); }
+
+    ScratchDir _scratch;
+    char _szOldDir[4096];
+    OutputCapture _capture;
+    TevFile _file;
+};
+
+// One source, the values it must give in file order, and the warnings it must print (each
+// text once, and no other warning). The sort may report a hash collision more than once.
+struct CompileCase {
+    const char* pszName;
+    std::string sSource;
+    std::vector<Entry> aExpected;
+    std::vector<std::string> aWarnings;
+    bool bCollision = false;
+};
+
+const char* const COLLISION_WARNING = "Warning: hash collision found for 0x";
+
+const std::string LONG_70 = std::string(70, 'L');
+
+std::vector<CompileCase> compileCases() {
+    return {
+        {"label and value", "[A]hello", {entry("A", "hello")}, {}},
+        {"lines join with nothing between", "[A]\r\nline one\r\nline two\r\n",
+         {entry("A", "line oneline two")}, {}},
+        {"CR and LF dropped anywhere", "[A]a\rb\nc\r\n", {entry("A", "abc")}, {}},
+        {"leading blanks dropped, a tab kept", "[A]   \t x", {entry("A", "\t x")}, {}},
+        {"trailing blanks and tabs trimmed", "[A]x y \t \t\r\n[B]z  ",
+         {entry("A", "x y"), entry("B", "z")}, {}},
+        {"a lone tab stays", "[A]\t\t ", {entry("A", "\t")}, {}},
+        {"value keeps its case", "[A]MiXeD case", {entry("A", "MiXeD case")}, {}},
+        {"comments nest and leave their surroundings joined", "[A]ab {c{d}e} fg",
+         {entry("A", "ab  fg")}, {}},
+        {"comments between values and before the first label",
+         "{ header { nested } }\r\n[A]x{note}\r\n[B]y\r\n{ trailer }",
+         {entry("A", "x"), entry("B", "y")}, {}},
+        {"comment inside a label", "[A{ comment }B]v", {entry("AB", "v")}, {}},
+        {"label inside a comment acts as a label", "[A]x{[B]}y",
+         {entry("A", "x"), entry("B", "y")}, {}},
+        {"label directly followed by a label gives no key", "[A][B]y", {entry("B", "y")}, {}},
+        {"file ending inside a label", "[A]x[B", {entry("A", "x")}, {}},
+        {"text before the first label goes under key 0", "pre text[A]x",
+         {keyEntry(0, "pre text"), entry("A", "x")}, {}},
+        {"byte order mark before the first label", "\xEF\xBB\xBF[A]x",
+         {keyEntry(0, "\xEF\xBB\xBF"), entry("A", "x")}, {}},
+        {"text without any label is dropped", "just some text", {}, {}},
+        {"empty and comment-only files", "{ only { a } comment }", {}, {}},
+        {"label upper-cased, blanks and high bytes kept", "[a b\xE9]v",
+         {Entry{hashKeyName("A B\xE9"), widen("v")}}, {}},
+        {"bytes 0x80-0xFF widened with their sign", "[A]\xE9\x80\xFF",
+         {Entry{hashKeyName("A"), {static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0xFF80),
+                                   static_cast<TevChar>(0xFFFF)}}},
+         {}},
+        {"a NUL byte ends the value", std::string("[A]ab\0cd[B]e", 12),
+         {entry("A", "ab"), entry("B", "e")}, {}},
+        {"hexadecimal label", "[0x1234ABCD]v[0xab]w[0X00000000]z",
+         {keyEntry(0x1234ABCD, "v"), keyEntry(0xAB, "w"), keyEntry(0, "z")}, {}},
+        {"hexadecimal label read up to its first other character", "[0x12ZZ]v",
+         {keyEntry(0x12, "v")}, {}},
+        {"leading zeros of a hexadecimal label", "[0x0000000012345678]v",
+         {keyEntry(0x12345678, "v")}, {}},
+        {"hexadecimal label beyond 32 bits is left out", "[0x123456789]v[B]w",
+         {entry("B", "w")}, {"Warning: Label '0X123456789' does not fit a 32-bit key"}},
+        {"empty label", "[]v[B]w", {Entry{0xFFFFFFFFu, widen("v")}, entry("B", "w")}, {}},
+        {"empty label as the last label keeps its value", "[B]w[]v",
+         {entry("B", "w"), Entry{0xFFFFFFFFu, widen("v")}}, {}},
+        {"a label of 7 characters draws no warning", "[ABCDEFG]v", {entry("ABCDEFG", "v")}, {}},
+        {"a label of 8 characters draws the warning", "[ABCDEFGH]v",
+         {entry("ABCDEFGH", "v")}, {"Warning: Label 'ABCDEFGH' is too long!"}},
+        {"a label of 70 characters counts with its first 63", "[" + LONG_70 + "]v",
+         {entry(std::string(63, 'L').c_str(), "v")},
+         {"Warning: Label '" + std::string(63, 'L') + "' is too long!"}},
+        {"the same label twice gives both values", "[A]one[a]two",
+         {entry("A", "one"), entry("A", "two")}, {}, true},
+        {"value of 1023 characters stored whole", "[A]" + std::string(1023, 'v'),
+         {entry("A", std::string(1023, 'v'))}, {}},
+        {"value of 1024 characters cut to 1023 with one warning",
+         "[A]" + std::string(1024, 'v') + "[B]w",
+         {entry("A", std::string(1023, 'v')), entry("B", "w")},
+         {"Warning: too long value for key 'A'!"}},
+        {"much longer value warns once", "[A]" + std::string(3000, 'v'),
+         {entry("A", std::string(1023, 'v'))}, {"Warning: too long value for key 'A'!"}},
+        {"blanks before a long value do not count", "[A]" + std::string(5, ' ') +
+             std::string(1023, 'v'),
+         {entry("A", std::string(1023, 'v'))}, {}},
+        {"stray ']' in value text is dropped", "[A]a]b", {entry("A", "ab")},
+         {"Warning: stray ']' in table 'MAIN' after label 'A', dropped!"}},
+        {"stray '}' in value text is dropped", "}[A]a}b[B]c", {entry("A", "ab"), entry("B", "c")},
+         {"Warning: stray '}' in table 'MAIN' after label '', dropped!",
+          "Warning: stray '}' in table 'MAIN' after label 'A', dropped!"}},
+        {"14 nested comments fit", std::string(14, '{') + "x" + std::string(14, '}') + "[A]v",
+         {entry("A", "v")}, {}},
+        {"the 15th nested opener is dropped", std::string(15, '{') + "x" +
+             std::string(15, '}') + "[A]v",
+         {entry("A", "v")}, {"Warning: '{' nested too deeply in table 'MAIN' after label ''"}},
+        {"a label nested too deeply is dropped with its text",
+         "[A]v" + std::string(14, '{') + "[B]" + std::string(14, '}') + "w",
+         {entry("A", "vw")}, {"Warning: '[' nested too deeply in table 'MAIN' after label 'A'"}},
+    };
+}
+
+TEST_F(CompilerTest, SourceRules) {
+    for (const CompileCase& test : compileCases()) {
+        SCOPED_TRACE(test.pszName);
+        _capture.clear();
+        TevFile file;
+        writeWholeFile("source.txt", test.sSource);
+        HANDLE hFile = _INVALID_HANDLE;
+        ASSERT_EQ(openFileHandle(&hFile, "source.txt", FILE_MODE_READ), 0u);
+        EXPECT_TRUE(file.readTableSource(hFile, "MAIN"));
+        CloseHandle(hFile);
+        ASSERT_EQ(file.getTableCount(), 1);
+        EXPECT_EQ(tableEntries(file, 0), test.aExpected);
+        for (const std::string& sWarning : test.aWarnings) {
+            EXPECT_EQ(countOf(console(), sWarning), 1u) << sWarning << "\n" << console();
+        }
+        const size_t nCollisions = countOf(console(), COLLISION_WARNING);
+        EXPECT_EQ(nCollisions > 0, test.bCollision) << console();
+        EXPECT_EQ(countOf(console(), "Warning") - nCollisions, test.aWarnings.size())
+            << console();
+        EXPECT_EQ(console().rfind("Compiling MAIN\n", 0), 0u) << console();
+    }
+}
+
+TEST_F(CompilerTest, EmptyFileGivesNamedTableWithoutKeys) {
+    EXPECT_TRUE(compile(""));
+    EXPECT_EQ(console(), "Compiling MAIN\n");
+    ASSERT_EQ(_file.getTableCount(), 1);
+    EXPECT_STREQ(_file.getTable(0)->_szName, "MAIN");
+    EXPECT_EQ(_file.getTable(0)->_nOffset, 0u);
+    EXPECT_EQ(_file.getKeys(0)->_nCount, 0u);
+    EXPECT_EQ(_file.getData(0)->_nCount, 0u);
+    EXPECT_EQ(_file.getKeyDatabase()->getKeyCount(), 0u);
+}
+
+TEST_F(CompilerTest, LabelsEnterTheKeyDatabaseButHexLabelsDoNot) {
+    EXPECT_TRUE(compile("[first][Second]value{[Third]}[0x1234]x[first]again[]"));
+    KeyDatabase* pKeys = _file.getKeyDatabase();
+    EXPECT_EQ(pKeys->getKeyCount(), 4u);
+    EXPECT_STREQ(pKeys->getKeyName(hashKeyName("FIRST")), "FIRST");
+    EXPECT_STREQ(pKeys->getKeyName(hashKeyName("SECOND")), "SECOND");
+    EXPECT_STREQ(pKeys->getKeyName(hashKeyName("THIRD")), "THIRD");
+    EXPECT_STREQ(pKeys->getKeyName(0xFFFFFFFFu), "");
+    EXPECT_EQ(pKeys->getKeyName(0x1234), nullptr);
+}
+
+TEST_F(CompilerTest, TableNamesAreKeptAsGivenAndNeverMerged) {
+    EXPECT_TRUE(compile("[A]1", "MAIN"));
+    EXPECT_TRUE(compile("[A]2", "abcdefg"));
+    EXPECT_TRUE(compile("[A]3", "MAIN"));
+    ASSERT_EQ(_file.getTableCount(), 3);
+    EXPECT_STREQ(_file.getTable(0)->_szName, "MAIN");
+    EXPECT_STREQ(_file.getTable(1)->_szName, "abcdefg");
+    EXPECT_STREQ(_file.getTable(2)->_szName, "MAIN");
+    EXPECT_EQ(tableEntries(_file, 2), std::vector<Entry>{entry("A", "3")});
+}
+
+TEST_F(CompilerTest, TooLongTableNameIsLeftOut) {
+    EXPECT_TRUE(compile("[A]1", "ABCDEFGH"));
+    EXPECT_EQ(_file.getTableCount(), 0);
+    EXPECT_NE(console().find("ABCDEFGH"), std::string::npos) << console();
+    EXPECT_NE(console().find("Warning"), std::string::npos) << console();
+}
+
+TEST_F(CompilerTest, TheTwoHundredFirstTableIsLeftOut) {
+    writeWholeFile("source.txt", "[A]v");
+    for (int i = 0; i < 201; ++i) {
+        const std::string sName = "T" + std::to_string(i);
+        HANDLE hFile = _INVALID_HANDLE;
+        ASSERT_EQ(openFileHandle(&hFile, "source.txt", FILE_MODE_READ), 0u);
+        EXPECT_TRUE(_file.readTableSource(hFile, sName.c_str()));
+        CloseHandle(hFile);
+    }
+    EXPECT_EQ(_file.getTableCount(), TEV_MAX_TABLES);
+    EXPECT_EQ(countOf(console(), "Warning"), 1u);
+    EXPECT_NE(console().find("'T200'"), std::string::npos) << console();
+}
+
+// The key array holds 20000 keys; the values of further labels are left out, one warning each.
+TEST_F(CompilerTest, KeysBeyondTheTableCapacityAreLeftOut) {
+    std::string sSource;
+    for (int i = 0; i < TEV_MAX_TABLE_KEYS + 2; ++i) {
+        sSource += "[0x" + std::to_string(i) + "]v\r\n";
+    }
+    EXPECT_TRUE(compile(sSource));
+    const CKeyArray* pKeys = _file.getKeys(0);
+    ASSERT_NE(pKeys, nullptr);
+    EXPECT_EQ(pKeys->_nCount, static_cast<UInt32>(TEV_MAX_TABLE_KEYS));
+    EXPECT_EQ(countOf(console(), "Warning"), 2u) << console().substr(0, 2000);
+    EXPECT_NE(console().find("Warning: Table 'MAIN' is full (20000 keys), the value of label "
+                             "'0X20000' is left out!"),
+              std::string::npos);
+    EXPECT_NE(console().find("label '0X20001' is left out!"), std::string::npos);
+}
+
+TEST_F(CompilerTest, ExactlyTwentyThousandKeysFitWithoutWarning) {
+    std::string sSource;
+    for (int i = 0; i < TEV_MAX_TABLE_KEYS; ++i) {
+        sSource += "[K" + std::to_string(i) + "]" + std::to_string(i) + "\r\n";
+    }
+    EXPECT_TRUE(compile(sSource));
+    EXPECT_EQ(_file.getKeys(0)->_nCount, static_cast<UInt32>(TEV_MAX_TABLE_KEYS));
+    EXPECT_EQ(console().find("Warning"), std::string::npos);
+    bool bFound = false;
+    const KeyEntry* pKey = _file.getKeys(0)->Search("K19999", &bFound);
+    ASSERT_TRUE(bFound);
+    EXPECT_EQ(std::vector<TevChar>(pKey->_pValue, pKey->_pValue + 5), widen("19999"));
+}
+
+// The densest sources that the value store has to hold: every byte a value character or the
+// '[' of a label. The store is sized from the file and must never run over.
+TEST_F(CompilerTest, ValueStoreHoldsTheDensestSources) {
+    const std::string aSources[] = {"x", "xy[]z", "a[]b[]c[]d[]e", "x[", "[][][]x"};
+    for (const std::string& sSource : aSources) {
+        SCOPED_TRACE(sSource);
+        TevFile file;
+        writeWholeFile("dense.txt", sSource);
+        HANDLE hFile = _INVALID_HANDLE;
+        ASSERT_EQ(openFileHandle(&hFile, "dense.txt", FILE_MODE_READ), 0u);
+        EXPECT_TRUE(file.readTableSource(hFile, "MAIN"));
+        CloseHandle(hFile);
+        const CDataArray* pData = file.getData(0);
+        EXPECT_EQ(pData->_nCapacity, sSource.size() + 1);
+        EXPECT_LE(pData->_nCount, pData->_nCapacity);
+    }
+}
+
+TEST_F(CompilerTest, NullHandleIsReportedAndNothingIsRead) {
+    ReportRecorder recorder(IDCONTINUE);
+    EXPECT_FALSE(_file.readTableSource(_INVALID_HANDLE, "MAIN"));
+    ASSERT_EQ(recorder.reports().size(), 1u);
+    EXPECT_TRUE(recorder.saw("hFile != _INVALID_HANDLE"));
+    EXPECT_TRUE(recorder.saw("TevFile::readTableSource"));
+    EXPECT_EQ(_file.getTableCount(), 0);
+}
+
+TEST_F(CompilerTest, NullTableNameIsReported) {
+    ReportRecorder recorder(IDCONTINUE);
+    writeWholeFile("source.txt", "[A]v");
+    HANDLE hFile = _INVALID_HANDLE;
+    ASSERT_EQ(openFileHandle(&hFile, "source.txt", FILE_MODE_READ), 0u);
+    EXPECT_FALSE(_file.readTableSource(hFile, nullptr));
+    CloseHandle(hFile);
+    ASSERT_EQ(recorder.reports().size(), 1u);
+    EXPECT_TRUE(recorder.saw("pszTable"));
+    EXPECT_EQ(_file.getTableCount(), 0);
+}
+
+DWORD failReads(PlatformOp eOp) {
+    return eOp == PLATFORM_OP_READ ? ERROR_READ_FAULT : 0;
+}
+
+TEST_F(CompilerTest, FailedReadIsAnErrorAndTheTableStaysEmpty) {
+    writeWholeFile("source.txt", "[A]v");
+    HANDLE hFile = _INVALID_HANDLE;
+    ASSERT_EQ(openFileHandle(&hFile, "source.txt", FILE_MODE_READ), 0u);
+    g_PlatformHooks.pfnFault = &failReads;
+    EXPECT_FALSE(_file.readTableSource(hFile, "MAIN"));
+    g_PlatformHooks.pfnFault = nullptr;
+    CloseHandle(hFile);
+    EXPECT_NE(console().find(" Error: Failed to read the source of table 'MAIN' (0 of 4 bytes)!"),
+              std::string::npos)
+        << console();
+    ASSERT_EQ(_file.getTableCount(), 1);
+    EXPECT_EQ(_file.getKeys(0)->_nCount, 0u);
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The key hash and the key database: hash values, key list files read and written, the name
+// search with its cursor, adding names, and failed writes.
+#include "names/KeyDatabase.h"
+
+#include "platform/TestHooks.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The key hash computed bit by bit, without a table: the complement of the common CRC-32 of
+// the name with a-z upper-cased.
+UInt32 referenceHash(const std::string& sName) {
+    UInt32 nCrc = 0xFFFFFFFFu;
+    for (unsigned char c : sName) {
+        if (c >= 'a' && c <= 'z') {
+            c = static_cast<unsigned char>(c - 32);
+        }
+        nCrc ^= c;
+        for (int k = 0; k < 8; ++k) {
+            nCrc = (nCrc >> 1) ^ ((nCrc & 1u) ? 0xEDB88320u : 0u);
+        }
+    }
+    return nCrc;
+}
+
+TEST(KeyHashTest, KnownValues) {
+    EXPECT_EQ(hashKeyName(""), 0xFFFFFFFFu);
+    EXPECT_EQ(hashKeyName("123456789"), 0x340BC6D9u);
+    EXPECT_EQ(hashKeyName("abc"), 0x5C7CFCB7u);
+    EXPECT_EQ(hashKeyName("ABC"), 0x5C7CFCB7u);
+}
+
+TEST(KeyHashTest, FoldsOnlyAsciiLettersAndHashesHighBytesAsTheyStand) {
+    const struct {
+        const char* pszA;
+        const char* pszB;
+        bool bEqual;
+    } aCases[] = {
+        {"Mission_Title01", "MISSION_TITLE01", true},
+        {"a-z", "A-Z", true},
+        {"[x]", "{X}", false},         // bytes next to the letters do not fold
+        {"\xE9t\xE9", "\xC9T\xC9", false},  // no locale: 0xE9 stays 0xE9
+        {"@", "`", false},
+    };
+    for (const auto& c : aCases) {
+        EXPECT_EQ(hashKeyName(c.pszA) == hashKeyName(c.pszB), c.bEqual) << c.pszA;
+        EXPECT_EQ(hashKeyName(c.pszA), referenceHash(c.pszA)) << c.pszA;
+    }
+    std::string sAllBytes;
+    for (int c = 1; c < 256; ++c) {
+        sAllBytes += static_cast<char>(c);
+    }
+    EXPECT_EQ(hashKeyName(sAllBytes.c_str()), referenceHash(sAllBytes));
+}
+
+TEST(KeyHashTest, EntryUpdateHashesTheNameAtItsOffset) {
+    const char aData[] = "FIRST\0second";
+    KeyDatabase::Hash entry = {0, 6};
+    entry.update(aData);
+    EXPECT_EQ(entry._nHash, hashKeyName("SECOND"));
+}
+
+class KeyDatabaseTest : public ::testing::Test {
+protected:
+    std::string writeKeyList(const std::string& sContent) {
+        const std::string sPath = _scratch.file("keys.txt");
+        writeWholeFile(sPath, sContent);
+        return sPath;
+    }
+    // The names of a database in their order, as its key list file shows them.
+    std::string listed(KeyDatabase& database) {
+        const std::string sPath = _scratch.file("listed.txt");
+        EXPECT_TRUE(database.writeFile(sPath.c_str()));
+        return readWholeFile(sPath);
+    }
+
+    ScratchDir _scratch;
+    OutputCapture _output;
+};
+
+TEST_F(KeyDatabaseTest, ReadsNamesBetweenAnySeparators) {
+    const struct {
+        const char* pszDescription;
+        std::string sFile;
+        std::string sListed;   // the names as writeFile writes them back
+        const char* pszLoaded; // the count line
+    } aCases[] = {
+        {"blank and blank lines", std::string("A B\r\n\r\nC"), "A\r\nB\r\nC\r\n", "3 keys loaded"},
+        {"tabs and bare line feeds", std::string("\tone\ntwo\t\tthree\n"),
+         "one\r\ntwo\r\nthree\r\n", "3 keys loaded"},
+        {"NUL bytes separate", std::string("x\0y", 3), "x\r\ny\r\n", "2 keys loaded"},
+        {"separators only", std::string(" \r\n\t \r\n"), "", "0 keys loaded"},
+        {"duplicates are kept", std::string("K K k"), "K\r\nK\r\nk\r\n", "3 keys loaded"},
+    };
+    for (const auto& c : aCases) {
+        SCOPED_TRACE(c.pszDescription);
+        _output.clear();
+        KeyDatabase database;
+        const std::string sPath = writeKeyList(c.sFile);
+        EXPECT_TRUE(database.readFile(sPath.c_str()));
+        EXPECT_NE(_output.console().find("Reading keys from '" + sPath + "'\n"),
+                  std::string::npos);
+        EXPECT_NE(_output.console().find(std::string(c.pszLoaded) + "\n"), std::string::npos);
+        EXPECT_EQ(listed(database), c.sListed);
+    }
+}
+
+TEST_F(KeyDatabaseTest, FileThatDoesNotLoadLeavesTheDatabaseAsItWas) {
+    KeyDatabase database;
+    EXPECT_TRUE(database.addKey("Kept"));
+    const std::string sEmpty = writeKeyList("");
+    _output.clear();
+    EXPECT_FALSE(database.readFile(sEmpty.c_str()));
+    EXPECT_EQ(_output.console(), "Reading keys from '" + sEmpty + "'\n");
+    EXPECT_FALSE(database.readFile(_scratch.file("missing.txt").c_str()));
+    EXPECT_NE(_output.console().find("Failed to read '" + _scratch.file("missing.txt") + "'!"),
+              std::string::npos);
+    EXPECT_EQ(database.getKeyCount(), 1u);
+    EXPECT_STREQ(database.getKeyName(hashKeyName("KEPT")), "Kept");
+}
+
+TEST_F(KeyDatabaseTest, ReadingReplacesWhatWasThere) {
+    KeyDatabase database;
+    database.addKey("Old");
+    EXPECT_TRUE(database.readFile(writeKeyList("New1 New2").c_str()));
+    EXPECT_EQ(database.getKeyName(hashKeyName("Old")), nullptr);
+    EXPECT_EQ(listed(database), "New1\r\nNew2\r\n");
+}
+
+TEST_F(KeyDatabaseTest, AddingKeepsTheFirstNameOfAKey) {
+    KeyDatabase database;
+    EXPECT_EQ(database.getKeyName(hashKeyName("Title")), nullptr);
+    EXPECT_TRUE(database.addKey("Title"));
+    EXPECT_TRUE(database.addKey("Other"));
+    EXPECT_FALSE(database.addKey("TITLE"));
+    EXPECT_FALSE(database.addKey("Other"));
+    EXPECT_EQ(database.getKeyCount(), 2u);
+    EXPECT_STREQ(database.getKeyName(hashKeyName("title")), "Title");
+    EXPECT_EQ(listed(database), "Title\r\nOther\r\n");
+}
+
+TEST_F(KeyDatabaseTest, AddingAfterReadingAppends) {
+    KeyDatabase database;
+    database.readFile(writeKeyList("A\r\nB\r\n").c_str());
+    EXPECT_FALSE(database.addKey("b"));
+    EXPECT_TRUE(database.addKey("C"));
+    EXPECT_EQ(listed(database), "A\r\nB\r\nC\r\n");
+    KeyDatabase separatorsOnly;
+    separatorsOnly.readFile(writeKeyList("\r\n").c_str());
+    EXPECT_TRUE(separatorsOnly.addKey("First"));
+    EXPECT_EQ(listed(separatorsOnly), "First\r\n");
+}
+
+// The search goes on from where the last one stopped, so of a name held twice the entry
+// found is the first from the cursor on; a failed search leaves the cursor in place.
+TEST_F(KeyDatabaseTest, NameSearchStartsAtTheCursor) {
+    KeyDatabase database;
+    database.readFile(writeKeyList("Twice Once Twice").c_str());
+    const char* pszFirst = database.getKeyName(hashKeyName("Twice"));
+    ASSERT_NE(pszFirst, nullptr);
+    EXPECT_STREQ(database.getKeyName(hashKeyName("Once")), "Once");
+    const char* pszSecond = database.getKeyName(hashKeyName("Twice"));
+    ASSERT_NE(pszSecond, nullptr);
+    EXPECT_STREQ(pszSecond, "Twice");
+    EXPECT_NE(pszSecond, pszFirst);
+    EXPECT_EQ(database.getKeyName(hashKeyName("Nowhere")), nullptr);
+    EXPECT_EQ(database.getKeyName(hashKeyName("Twice")), pszSecond);
+}
+
+TEST_F(KeyDatabaseTest, WriteAndReadBack) {
+    KeyDatabase database;
+    const char* apszNames[] = {"MAIN_TITLE", "x", "caf\xE9", "Label_With_A_Very_Long_Name_0001"};
+    for (const char* pszName : apszNames) {
+        EXPECT_TRUE(database.addKey(pszName));
+    }
+    const std::string sPath = _scratch.file("out.txt");
+    _output.clear();
+    EXPECT_TRUE(database.writeFile(sPath.c_str()));
+    EXPECT_NE(_output.console().find("Writing keys to '" + sPath + "'\n"), std::string::npos);
+    KeyDatabase readBack;
+    EXPECT_TRUE(readBack.readFile(sPath.c_str()));
+    EXPECT_EQ(listed(readBack), readWholeFile(sPath));
+    for (const char* pszName : apszNames) {
+        EXPECT_STREQ(readBack.getKeyName(hashKeyName(pszName)), pszName);
+    }
+}
+
+TEST_F(KeyDatabaseTest, EmptyDatabaseWritesAnEmptyFile) {
+    KeyDatabase database;
+    writeWholeFile(_scratch.file("out.txt"), "old content");
+    EXPECT_TRUE(database.writeFile(_scratch.file("out.txt").c_str()));
+    EXPECT_TRUE(fileExists(_scratch.file("out.txt")));
+    EXPECT_EQ(readWholeFile(_scratch.file("out.txt")), "");
+}
+
+// A list larger than the writer's buffer goes out whole.
+TEST_F(KeyDatabaseTest, LongListIsWrittenWhole) {
+    KeyDatabase database;
+    std::string sExpected;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string sName = "KEY_" + std::to_string(i);
+        database.addKey(sName.c_str());
+        sExpected += sName + "\r\n";
+    }
+    EXPECT_EQ(listed(database), sExpected);
+}
+
+int s_nWritesBeforeFault = 0;  // writes that succeed before the fault
+
+DWORD failWriteAfterCount(PlatformOp eOp) {
+    if (eOp != PLATFORM_OP_WRITE) {
+        return 0;
+    }
+    return s_nWritesBeforeFault-- > 0 ? 0 : ERROR_DISK_FULL;
+}
+
+TEST_F(KeyDatabaseTest, FailedWriteIsReported) {
+    KeyDatabase database;
+    database.addKey("A");
+    const std::string sPath = _scratch.file("full.txt");
+    s_nWritesBeforeFault = 0;
+    g_PlatformHooks.pfnFault = &failWriteAfterCount;
+    _output.clear();
+    const bool bWritten = database.writeFile(sPath.c_str());
+    g_PlatformHooks.pfnFault = nullptr;
+    EXPECT_FALSE(bWritten);
+    EXPECT_NE(_output.console().find("Failed to write '" + sPath + "'!"), std::string::npos);
+}
+
+TEST_F(KeyDatabaseTest, FileThatCannotBeCreatedIsReported) {
+    KeyDatabase database;
+    database.addKey("A");
+    const std::string sPath = _scratch.file("no/such/folder/keys.txt");
+    EXPECT_FALSE(database.writeFile(sPath.c_str()));
+    EXPECT_NE(_output.console().find("Failed to open '" + sPath + "' for writing!"),
+              std::string::npos);
+}
+
+}  // namespace
