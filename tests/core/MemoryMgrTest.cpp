@@ -263,10 +263,10 @@ TEST(MemoryMgrTest, ReleasesAreCheckedAgainstHowTheBlockWasMade) {
         for (size_t i = 0; i < c.reports.size(); ++i) {
             EXPECT_NE(recorder.reports()[i].sText.find("Expression:\n   " + c.reports[i] + "\n"),
                       std::string::npos);
-            if (!c.bArrayDelete) {
-                EXPECT_NE(recorder.reports()[i].sText.find("Function: operator delete\n"),
-                          std::string::npos);
-            }
+            EXPECT_NE(recorder.reports()[i].sText.find(c.bArrayDelete
+                                                           ? "Function: operator delete[]\n"
+                                                           : "Function: operator delete\n"),
+                      std::string::npos);
         }
         EXPECT_FALSE(CHeapChecker::Block(p).bInUse);
         EXPECT_EQ(CHeapChecker::CheckManager(), "");
