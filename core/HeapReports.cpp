@@ -48,8 +48,11 @@ HEAP_INTERNAL void CMemoryHeap::DumpLeaks() const {
                     addressText(_pFirstBlock), static_cast<int>(_nUsedBytes),
                     static_cast<int>(_GetHeapSize()));
     DebugLog.Printf("%s\n", RULE_107);
-    for (HeapBlockDesc* pDesc = _pFirstBlock; pDesc < _pLastBlock;
-         pDesc = pDesc->_GetNextLocatedBlock()) {
+    // The next block is found before a line is printed: an output hook that allocates must
+    // not send the walk astray (it should not allocate, or its blocks join the report).
+    HeapBlockDesc* pNext = nullptr;
+    for (HeapBlockDesc* pDesc = _pFirstBlock; pDesc < _pLastBlock; pDesc = pNext) {
+        pNext = pDesc->_GetNextLocatedBlock();
         if (!pDesc->_bInUse) {
             continue;
         }

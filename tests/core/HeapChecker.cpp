@@ -204,7 +204,8 @@ HEAP_INTERNAL std::string CHeapChecker::Check(const CMemoryHeap& heap) {
                 return "bin " + std::to_string(i) + " has the wrong block size";
             }
             sizes.clear();
-            pszError = walkList(heap._links, &bin._binHead, &bin._binTail, freeBlocks, &seen, &sizes);
+            pszError =
+                walkList(heap._links, &bin._binHead, &bin._binTail, freeBlocks, &seen, &sizes);
             if (pszError) {
                 return "bin " + std::to_string(i) + ": " + pszError;
             }

@@ -475,7 +475,8 @@ TEST_P(MemoryHeapRandomTest, SequencesKeepTheHeapSound) {
             void* pNew = _heap.Realloc(pOld, nSize);
             ModelBlock block = model[pOld];
             if (pNew) {
-                ASSERT_TRUE(holdsPattern(pNew, {std::min(block.nRequested, nSize), block.nPattern}));
+                const ModelBlock kept = {std::min(block.nRequested, nSize), block.nPattern};
+                ASSERT_TRUE(holdsPattern(pNew, kept));
                 ASSERT_GE(sizeOf(pNew), static_cast<Int32>(nSize));
                 block.nRequested = nSize;
                 block.nPattern = nNextPattern++;
