@@ -47,10 +47,13 @@ class ToolTest : public ::testing::Test {
 protected:
     // Runs the tool in the scratch folder with no terminal to answer report boxes.
     RunResult run(const std::string& sArguments) {
+        return runShell("'" TEV_BINARY_DIR "/tevtool' " + sArguments + " </dev/null");
+    }
+    // Runs a shell command in the scratch folder: its exit status, output and error output.
+    RunResult runShell(const std::string& sShellCommand) {
         const std::string sErrFile = _scratch.file(".stderr");
-        const std::string sCommand = "cd '" + _scratch.path() + "' && '" TEV_BINARY_DIR
-                                     "/tevtool' " + sArguments + " </dev/null 2>'" + sErrFile +
-                                     "'";
+        const std::string sCommand =
+            "cd '" + _scratch.path() + "' && (" + sShellCommand + ") 2>'" + sErrFile + "'";
         RunResult result;
         FILE* pPipe = popen(sCommand.c_str(), "r");
         char aBuffer[4096];
@@ -234,6 +237,24 @@ TEST_F(ToolTest, UnwritableOutputsFailTheRun) {
     EXPECT_NE(result.sErr.find("pFile->getKeyDatabase()->writeFile(szWriteKeys)"),
               std::string::npos)
         << result.sErr;
+}
+
+TEST_F(ToolTest, ContinueAtATerminalLetsTheRunEndWithFailure) {
+    if (system("command -v script >/dev/null 2>&1") != 0) {
+        GTEST_SKIP() << "no script command to give the tool a terminal";
+    }
+    write("AMERICAN.TXT", "[HELLO]Hello\n");
+    // script gives the tool a terminal; the answer o (Continue) waits there until the box
+    // reads it, and the input stays open long enough for the run to end first.
+    const RunResult result =
+        runShell("(echo o; sleep 3) | script -qec \"'" TEV_BINARY_DIR
+                 "/tevtool' AMERICAN.TXT --writekeys missing/keys.txt\" /dev/null");
+    EXPECT_EQ(result.nStatus, 1) << result.sOut;
+    EXPECT_NE(result.sOut.find("   pFile->getKeyDatabase()->writeFile(szWriteKeys)"),
+              std::string::npos)
+        << result.sOut;
+    EXPECT_NE(result.sOut.find("Done!"), std::string::npos) << result.sOut;
+    EXPECT_TRUE(fileExists(path("AMERICAN.tev")));
 }
 
 TEST_F(ToolTest, OverlongArgumentIsRefused) {
