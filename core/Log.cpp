@@ -2,6 +2,7 @@
 // file. Nothing here allocates per print, and nothing depends on the memory manager.
 #include "core/Log.h"
 
+#include "core/HeapReports.h"
 #include "platform/Win32.h"
 
 #include <cerrno>
@@ -33,6 +34,21 @@ void appendText(char* pszBuffer, int* pnLength, const char* pszText) {
 // Constructed in this order at static initialisation: the debugger channel, then the console.
 CLog DebugLog;
 CLog ConsoleLog;
+
+namespace {
+
+void dumpDummyCallsAtExit() {
+    DumpDummyCalls();
+}
+
+// Registered right after both channels exist, so that at exit the call statistics print
+// before the channels are destroyed (and after main's own exit handler).
+struct DummyCallsRegistration {
+    DummyCallsRegistration() { atexit(&dumpDummyCallsAtExit); }
+};
+DummyCallsRegistration s_dummyCallsRegistration;
+
+}  // namespace
 
 CLog::CLog()
     : _pFile(nullptr), _pLock(nullptr), _pfnEcho(nullptr), _bDebugOutput(true),

@@ -339,6 +339,8 @@ TEST(MemoryMgrTest, ShutdownAndInitCanFollowEachOther) {
     fill(pBuffer, 16, 4);
     pBuffer = mgrRealloc(pBuffer, 5000);
     EXPECT_TRUE(holds(pBuffer, 16, 4));
+    // Kept as a number: the block is compared with the new heap after its release.
+    volatile uintptr_t nBeforeAddress = reinterpret_cast<uintptr_t>(pBefore);
     {
         ReportRecorder recorder(IDTRYAGAIN);
         delete pBefore;
@@ -351,7 +353,7 @@ TEST(MemoryMgrTest, ShutdownAndInitCanFollowEachOther) {
     const UInt32 nBytes = CHeapChecker::TotalBytes();
     EXPECT_EQ(nBlocks, 2u);
     EXPECT_EQ(nBytes, 320u);
-    EXPECT_FALSE(inHeap(CHeapChecker::MainHeap(), pBefore));
+    EXPECT_FALSE(inHeap(CHeapChecker::MainHeap(), reinterpret_cast<const void*>(nBeforeAddress)));
     // Blocks from the stopped time: released to the C runtime, or grown into the heaps.
     delete[] pOutside;
     pBuffer = mgrRealloc(pBuffer, 6000);
