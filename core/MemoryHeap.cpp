@@ -94,6 +94,7 @@ HEAP_INTERNAL bool CMemoryHeap::Init(void* pMemory, UInt32 nSize, bool bUseBins)
     }
     _nCurrentMemId = -1;
     _nUsedBytes = 0;
+    _nBinMask = 0;
     HeapUnpoison(pMemory, nSize);
     memset(pMemory, HEAP_FILL_BYTE, nSize);
 
@@ -180,26 +181,48 @@ HEAP_INTERNAL void* CMemoryHeap::Malloc(UInt32 nSize) {
 }
 
 // Bins from the request's own size upward: the first that holds a block gives it up whole.
+// The occupancy mask finds that bin at once; every empty bin on the way up still counts the
+// visit as a miss.
 HEAP_INTERNAL HeapFreeBlockDesc* CMemoryHeap::TakeFromBins(UInt32 nSize) {
-    for (UInt32 i = nSize / 16 - 1; i < HEAP_BIN_COUNT; ++i) {
-        HeapBin& bin = _pBins[i];
-        // An empty bin links its head straight to its tail: one compare of link codes.
-        if (bin._binHead._nNextLink == _links.Encode(&bin._binTail)) {
-            ++bin._nMisses;
-            continue;
-        }
-        HeapFreeBlockDesc* _pBlock = bin._binHead.GetNext(_links);
-        ASSERT_MSG(this->_IsHeapPointer(_pBlock), "Heap is corrupted!");
-        if (!this->_IsHeapPointer(_pBlock)) {
-            return nullptr;
-        }
-        _pBlock->RemoveHeapFreeBlock(_links);
-        --bin._nFreeCount;
-        RegisterMalloc(_pBlock);
-        _pBlock->_nbFlags.Set(HEAP_FLAG_HEAP_BLOCK);
-        return _pBlock;
+    const UInt32 iFirst = nSize / 16 - 1;
+    const UInt64 nHeld = _nBinMask >> iFirst;
+    const UInt32 iFound =
+        nHeld ? iFirst + static_cast<UInt32>(__builtin_ctzll(nHeld)) : HEAP_BIN_COUNT;
+    for (HeapBin* pBin = _pBins + iFirst; pBin != _pBins + iFound; ++pBin) {
+        ++pBin->_nMisses;
     }
-    return nullptr;
+    if (iFound == HEAP_BIN_COUNT) {
+        return nullptr;
+    }
+    HeapBin& bin = _pBins[iFound];
+    HeapFreeBlockDesc* _pBlock = bin._binHead.GetNext(_links);
+    ASSERT_MSG(_pBlock != &bin._binTail && this->_IsHeapPointer(_pBlock), "Heap is corrupted!");
+    if (_pBlock == &bin._binTail || !this->_IsHeapPointer(_pBlock)) {
+        return nullptr;
+    }
+    _pBlock->RemoveHeapFreeBlock(_links);
+    --bin._nFreeCount;
+    UpdateBinBit(static_cast<Int32>(bin._nBlockSize));
+    RegisterMalloc(_pBlock);
+    _pBlock->_nbFlags.Set(HEAP_FLAG_HEAP_BLOCK);
+    return _pBlock;
+}
+
+// After a free block of iSize bytes has left whichever list held it: the bit of the bin of
+// that size follows whether the bin still holds a block (a block of a bin's size may also sit
+// in the ordered list, which leaves the bin as it was).
+HEAP_INTERNAL void CMemoryHeap::UpdateBinBit(Int32 iSize) {
+    if (!_pBins || iSize < 16 || iSize >= HEAP_BIN_MAX_BYTES) {
+        return;
+    }
+    const UInt32 i = static_cast<UInt32>(iSize) / 16 - 1;
+    const HeapBin& bin = _pBins[i];
+    // An empty bin links its head straight to its tail: one compare of link codes.
+    if (bin._binHead._nNextLink == _links.Encode(&bin._binTail)) {
+        _nBinMask &= ~(UInt64(1) << i);
+    } else {
+        _nBinMask |= UInt64(1) << i;
+    }
 }
 
 HEAP_INTERNAL void CMemoryHeap::FillInBlockData(HeapBlockDesc* _pBlock, HeapBlockDesc* _pNextDesc,
@@ -322,6 +345,7 @@ HEAP_INTERNAL HeapFreeBlockDesc* CMemoryHeap::_MergeFreeBlock(HeapFreeBlockDesc*
     HeapBlockDesc* pAbove = _pDesc->_GetNextLocatedBlock();
     if (!pAbove->_bInUse) {
         static_cast<HeapFreeBlockDesc*>(pAbove)->RemoveHeapFreeBlock(_links);
+        UpdateBinBit(pAbove->_iSize);
         pAbove = pAbove->_GetNextLocatedBlock();
     }
     HeapFreeBlockDesc* pStart = _pDesc;
@@ -329,6 +353,7 @@ HEAP_INTERNAL HeapFreeBlockDesc* CMemoryHeap::_MergeFreeBlock(HeapFreeBlockDesc*
     if (pBelow && !pBelow->_bInUse) {
         pStart = static_cast<HeapFreeBlockDesc*>(pBelow);
         pStart->RemoveHeapFreeBlock(_links);
+        UpdateBinBit(pStart->_iSize);
     }
     pStart->_iSize = static_cast<Int32>(addressOf(pAbove) - addressOf(pStart->GetPayload()));
     pAbove->SetPrevLocatedBlock(pStart);
@@ -336,9 +361,11 @@ HEAP_INTERNAL HeapFreeBlockDesc* CMemoryHeap::_MergeFreeBlock(HeapFreeBlockDesc*
     // The 1024-byte bin never receives a block: a free block of 1024 bytes goes to the ordered
     // list, where Malloc finds it after the bins.
     if (_pBins && pStart->_iSize < HEAP_BIN_MAX_BYTES) {
-        HeapBin& bin = _pBins[pStart->_iSize / 16 - 1];
+        const int iBin = pStart->_iSize / 16 - 1;
+        HeapBin& bin = _pBins[iBin];
         bin._binHead.InsertHeapFreeBlock(_links, pStart);
         ++bin._nFreeCount;
+        _nBinMask |= UInt64(1) << iBin;
         return pStart;
     }
     // Just before the first block at least as large: ahead of the blocks of its own size.
@@ -392,6 +419,7 @@ void* CMemoryHeap::Detach() {
     _pBins = nullptr;
     _nUsedBytes = 0;
     _links = HeapLinks();
+    _nBinMask = 0;
     return pRegion;
 }
 

@@ -33,7 +33,7 @@ public:
     // A heap that holds no region: it serves nothing and owns no pointer.
     constexpr CMemoryHeap()
         : _pFirstBlock(nullptr), _pLastBlock(nullptr), _FreeHead(), _FreeTail(),
-          _pBins(nullptr), _nUsedBytes(0), _nCurrentMemId(-1), _links() {}
+          _pBins(nullptr), _nUsedBytes(0), _nCurrentMemId(-1), _links(), _nBinMask(0) {}
     CMemoryHeap(const CMemoryHeap&) = delete;
     CMemoryHeap& operator=(const CMemoryHeap&) = delete;
 
@@ -73,6 +73,7 @@ private:
     void FillInBlockData(HeapBlockDesc* _pBlock, HeapBlockDesc* _pNextDesc, UInt32 nSize);
     HeapFreeBlockDesc* _MergeFreeBlock(HeapFreeBlockDesc* _pDesc);
     HeapFreeBlockDesc* TakeFromBins(UInt32 nSize);
+    void UpdateBinBit(Int32 iSize);
     bool IsBlockDesc(const HeapBlockDesc* pDesc) const;
 
     HeapBlockDesc* _pFirstBlock;   // descriptor at the bottom of the region
@@ -83,4 +84,5 @@ private:
     UInt32 _nUsedBytes;            // _iSize + 16 over the blocks in use
     int _nCurrentMemId;            // low 16 bits become each new block's _nMemId
     HeapLinks _links;              // what the free lists' link codes are relative to
+    UInt64 _nBinMask;              // bit i set while bin i holds a block
 };

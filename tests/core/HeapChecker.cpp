@@ -215,7 +215,12 @@ HEAP_INTERNAL std::string CHeapChecker::Check(const CMemoryHeap& heap) {
                            std::to_string(iSize);
                 }
             }
+            if (((heap._nBinMask >> i) & 1u) != (sizes.empty() ? 0u : 1u)) {
+                return "bin " + std::to_string(i) + ": the occupancy bit is wrong";
+            }
         }
+    } else if (heap._nBinMask != 0) {
+        return "a heap without bins has occupancy bits";
     }
     std::sort(seen.begin(), seen.end());
     if (std::adjacent_find(seen.begin(), seen.end()) != seen.end()) {

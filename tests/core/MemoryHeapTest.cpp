@@ -250,6 +250,60 @@ TEST_F(MemoryHeapTest, AnEmptyBinClimbsToALargerBinWhichGivesItsBlockWhole) {
     }
 }
 
+// Each request climbs from its own bin to the first bin that holds a block, counting a miss in
+// every empty bin on the way and in none beyond; a bin emptied by a request or by a merge
+// counts as empty from then on.
+TEST_F(MemoryHeapTest, EveryEmptyBinOnTheWayUpCountsAMissAndNoOtherDoes) {
+    initHeap(REGION_BYTES, true);
+    void* p48 = take(48);
+    take(16);
+    void* p160 = take(160);
+    void* p160Above = take(32);
+    void* p496 = take(496);
+    take(16);
+    for (void* p : {p48, p160, p496}) {
+        release(p);
+    }
+    const struct {
+        UInt32 nRequest;
+        void* pExpected;  // null: no bin holds a block, the ordered list serves it
+        int iFirstMiss;
+        int iEndMiss;     // misses counted in bins iFirstMiss up to, not including, iEndMiss
+    } aSteps[] = {
+        {16, p48, 0, 2},
+        {16, p160, 0, 9},
+        {200, p496, 12, 30},
+        {16, nullptr, 0, 64},
+    };
+    for (const auto& step : aSteps) {
+        SCOPED_TRACE(testing::Message() << step.nRequest << " bytes, misses from bin "
+                                        << step.iFirstMiss);
+        std::vector<UInt32> misses;
+        for (int i = 0; i < HEAP_BIN_COUNT; ++i) {
+            misses.push_back(CHeapChecker::BinMisses(_heap, i));
+        }
+        void* p = take(step.nRequest);
+        if (step.pExpected) {
+            EXPECT_EQ(p, step.pExpected);
+        }
+        for (int i = 0; i < HEAP_BIN_COUNT; ++i) {
+            const bool bMiss = i >= step.iFirstMiss && i < step.iEndMiss;
+            EXPECT_EQ(CHeapChecker::BinMisses(_heap, i) - misses[i], bMiss ? 1u : 0u) << i;
+        }
+    }
+    // The 48-byte block goes back to bin 2, the 160-byte one to bin 9; freeing the block just
+    // above the latter merges both out into bin 12, so a request of 160 bytes misses in bin 9
+    // and gets the merged block whole.
+    release(p48);
+    release(p160);
+    release(p160Above);
+    const UInt32 nMisses = CHeapChecker::BinMisses(_heap, 9);
+    EXPECT_EQ(take(160), p160);
+    EXPECT_EQ(sizeOf(p160), 208);
+    EXPECT_EQ(CHeapChecker::BinMisses(_heap, 9), nMisses + 1);
+    EXPECT_EQ(take(40), p48);
+}
+
 TEST_F(MemoryHeapTest, AFreeBlockOf1024BytesGoesToTheOrderedList) {
     initHeap(REGION_BYTES, true);
     void* p = take(1024);
