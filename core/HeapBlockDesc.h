@@ -30,6 +30,12 @@
 // carries these two words in place of its hint and its lower neighbour.
 #define HEAP_OUTSIDE_HINT 0x4F555453u
 #define HEAP_OUTSIDE_MARK 0x52554E54u
+// A block that the memory manager took from the C runtime while its heaps ran but could not
+// serve the request (an overflow block) carries one of these in place of its lower neighbour:
+// the first while it is in use and booked, the second once a Shutdown has let go of it. No
+// mark is a multiple of 16, so no heap block carries one.
+#define HEAP_OVERFLOW_MARK 0x4F564552u
+#define HEAP_RETIRED_OVERFLOW_MARK 0x4F56524Du
 
 struct HeapBlockFlags {
     UInt8 _bIsHeapBlock : 1;        // 1: every descriptor, in use or free
@@ -92,6 +98,13 @@ struct HeapBlockDesc {
     HEAP_INTERNAL bool IsOutsideBlock() const {
         return _nHint == HEAP_OUTSIDE_HINT && _nPrevLocatedOffset == HEAP_OUTSIDE_MARK;
     }
+
+    // Marked as a block of the C runtime: an outside block or an overflow block, in use or
+    // retired. Its descriptor lies in no heap region.
+    HEAP_INTERNAL bool IsRuntimeBlock() const {
+        return IsOutsideBlock() || _nPrevLocatedOffset == HEAP_OVERFLOW_MARK ||
+               _nPrevLocatedOffset == HEAP_RETIRED_OVERFLOW_MARK;
+    }
 };
 
 static_assert(sizeof(HeapBlockFlags) == 1, "block flags are one byte");
@@ -108,7 +121,7 @@ static_assert(offsetof(HeapBlockDesc, _nPrevLocatedOffset) == 12, "lower neighbo
 void HeapPoison(const void* pMemory, UInt32 nBytes);
 void HeapUnpoison(const void* pMemory, UInt32 nBytes);
 // Opens the descriptor of a block to its user until the next heap operation, which poisons
-// it again (the descriptor of a block that lies outside the heaps is never poisoned).
+// it again (the descriptor of a block from the C runtime is never poisoned).
 HeapBlockDesc* HeapOpenDesc(void* pMemory);
 void HeapCloseDesc();
 #define _GET_HEAP_DESC(_pMemory) (HeapOpenDesc(_pMemory))

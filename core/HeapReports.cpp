@@ -1,10 +1,11 @@
-// The exit reports on the debugger's output: the leak report of a heap and the table of the
-// dummy calls. Neither allocates; both format into fixed buffers.
+// The exit reports on the debugger's output: the leak reports of a heap and of the overflow
+// blocks, and the table of the dummy calls. None allocates; all format into fixed buffers.
 #include "core/HeapReports.h"
 
 #include "core/HeapBlockDesc.h"
 #include "core/Log.h"
 #include "core/MemoryHeap.h"
+#include "core/OverflowBlocks.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -35,6 +36,24 @@ HEAP_INTERNAL void formatPayloadStart(HeapBlockDesc* pDesc, char* pszText, int n
     }
 }
 
+// One line of a leak report: status, id, descriptor, size, the block below (pBelow), first
+// bytes and how the block was made.
+HEAP_INTERNAL void printLeakLine(HeapBlockDesc* pDesc, const void* pBelow) {
+    char szBytes[48];
+    formatPayloadStart(pDesc, szBytes, sizeof(szBytes));
+    char szLabel[32];
+    szLabel[0] = '\0';
+    if (!pDesc->_nbFlags._bAllocatedUsingMgr) {
+        snprintf(szLabel, sizeof(szLabel), "[Hint: 0x%08x]", pDesc->_nHint);
+    } else if (pDesc->_nbFlags._bAllocatedUsingNew) {
+        snprintf(szLabel, sizeof(szLabel), "%s",
+                 pDesc->_nbFlags._bIsArray ? "operator new[]" : "operator new");
+    }
+    DebugLog.Printf("  %6s [%03d]: 0x%016llx %11d bytes   ^ 0x%016llx   < %s >   %s\n",
+                    pDesc->_nMemId == 0xFFFF ? "SYS" : "", pDesc->_nMemId & 0xFF,
+                    addressText(pDesc), pDesc->_iSize, addressText(pBelow), szBytes, szLabel);
+}
+
 }  // namespace
 
 HEAP_INTERNAL void CMemoryHeap::DumpLeaks() const {
@@ -53,23 +72,25 @@ HEAP_INTERNAL void CMemoryHeap::DumpLeaks() const {
     HeapBlockDesc* pNext = nullptr;
     for (HeapBlockDesc* pDesc = _pFirstBlock; pDesc < _pLastBlock; pDesc = pNext) {
         pNext = pDesc->_GetNextLocatedBlock();
-        if (!pDesc->_bInUse) {
-            continue;
+        if (pDesc->_bInUse) {
+            printLeakLine(pDesc, pDesc->GetPrevLocatedBlock());
         }
-        char szBytes[48];
-        formatPayloadStart(pDesc, szBytes, sizeof(szBytes));
-        char szLabel[32];
-        szLabel[0] = '\0';
-        if (!pDesc->_nbFlags._bAllocatedUsingMgr) {
-            snprintf(szLabel, sizeof(szLabel), "[Hint: 0x%08x]", pDesc->_nHint);
-        } else if (pDesc->_nbFlags._bAllocatedUsingNew) {
-            snprintf(szLabel, sizeof(szLabel), "%s",
-                     pDesc->_nbFlags._bIsArray ? "operator new[]" : "operator new");
-        }
-        DebugLog.Printf("  %6s [%03d]: 0x%016llx %11d bytes   ^ 0x%016llx   < %s >   %s\n",
-                        pDesc->_nMemId == 0xFFFF ? "SYS" : "", pDesc->_nMemId & 0xFF,
-                        addressText(pDesc), pDesc->_iSize,
-                        addressText(pDesc->GetPrevLocatedBlock()), szBytes, szLabel);
+    }
+}
+
+// The overflow blocks in use, oldest first, in the lines of a heap's report. An overflow block
+// has no block below it in memory: its "^" column shows 0.
+HEAP_INTERNAL void COverflowBlocks::DumpLeaks() const {
+    if (_nBlocks == 0) {
+        return;
+    }
+    DebugLog.Printf("Overflow blocks LEAKS (used %llu bytes in %u blocks)\n",
+                    static_cast<unsigned long long>(_nUsedBytes), _nBlocks);
+    DebugLog.Printf("%s\n", RULE_107);
+    OverflowLink* pNext = nullptr;
+    for (OverflowLink* pLink = _liveHead._pNext; pLink != &_liveHead; pLink = pNext) {
+        pNext = pLink->_pNext;
+        printLeakLine(pLink->GetDesc(), nullptr);
     }
 }
 

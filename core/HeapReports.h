@@ -1,6 +1,6 @@
 #pragma once
 // The reports written when the program ends: the call statistics of the dummy functions
-// (the leak report of a heap is CMemoryHeap::DumpLeaks).
+// (the leak reports are CMemoryHeap::DumpLeaks and COverflowBlocks::DumpLeaks).
 
 #include "core/Types.h"
 

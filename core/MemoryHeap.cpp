@@ -66,7 +66,7 @@ HEAP_INTERNAL HeapBlockDesc* HeapOpenDesc(void* pMemory) {
         reinterpret_cast<HeapBlockDesc*>(static_cast<UInt8*>(pMemory) - HEAP_DESC_BYTES);
     HeapCloseDesc();
     HeapUnpoison(pDesc, HEAP_DESC_BYTES);
-    if (!pDesc->IsOutsideBlock()) {
+    if (!pDesc->IsRuntimeBlock()) {
         s_pOpenDesc = pDesc;
     }
     return pDesc;

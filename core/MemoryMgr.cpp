@@ -1,6 +1,6 @@
 // The memory manager's front: picks the heap by request size, routes every pointer back to the
-// heap that owns it, books what is in use by memory id, and serves the time before Init and
-// after Shutdown from the C runtime.
+// heap that owns it, books what is in use by memory id, and serves from the C runtime both the
+// time before Init and after Shutdown and, while it runs, the requests that no heap can serve.
 #include "core/MemoryMgr.h"
 
 #include "core/Log.h"
@@ -76,6 +76,7 @@ HEAP_INTERNAL void freeOutside(void* pMemory) {
 CMemoryHeap CMemoryMgr::_MainHeap;
 CMemoryHeap CMemoryMgr::_SmallHeap;
 CMemoryHeap CMemoryMgr::_StaticHeap;
+COverflowBlocks CMemoryMgr::_overflow;
 CRITICAL_SECTION CMemoryMgr::_Lock;
 int CMemoryMgr::_nCurrentMemId = 0;
 CStack<int, 16> CMemoryMgr::_MemIdStack;
@@ -134,6 +135,10 @@ void CMemoryMgr::Shutdown() {
     _SmallHeap.DumpLeaks();
     _MainHeap.Free(_SmallHeap.Detach());
     _MainHeap.DumpLeaks();
+    _overflow.DumpLeaks();
+    // Overflow blocks still in use are let go of as the region is: readable for the rest of
+    // the process, and a later release gives them back to the C runtime.
+    _overflow.Retire();
     _pMemIdBytes = nullptr;
     _pMemIdBlocks = nullptr;
     // The region is retired rather than freed: objects that outlive the manager (those of
@@ -155,15 +160,18 @@ void* CMemoryMgr::Malloc(UInt32 nSize) {
     }
     EnterLock();
     CMemoryHeap* pHeap = nullptr;
-    void* pBlock = AllocInHeaps(nSize, &pHeap);
+    void* pBlock = AllocBlock(nSize, &pHeap);
     while (!pBlock) {
         if (!FATAL_MSG("Failed to allocate %d bytes!", static_cast<int>(nSize))) {
             EndOutOfMemory(nSize);
         }
-        pBlock = AllocInHeaps(nSize, &pHeap);
+        pBlock = AllocBlock(nSize, &pHeap);
     }
     Book(descOf(pBlock));
-    pHeap->SetDebugInfo(pBlock);
+    // An overflow block starts with its hint word at 0.
+    if (pHeap) {
+        pHeap->SetDebugInfo(pBlock);
+    }
     LeaveLock();
     return pBlock;
 }
@@ -194,9 +202,10 @@ HEAP_INTERNAL void* CMemoryMgr::Realloc(void* _pMemory, UInt32 nSize) {
     }
     EnterLock();
     CMemoryHeap* pHeap = HeapOf(_pMemory);
-    const HeapBlockDesc* pDesc = pHeap ? pHeap->CheckUsedBlock(_pMemory) : nullptr;
+    const HeapBlockDesc* pDesc =
+        pHeap ? pHeap->CheckUsedBlock(_pMemory) : _overflow.Find(_pMemory);
     if (!pDesc) {
-        // No block of a heap in use: the checks have reported it, or it lies outside them.
+        // No block in use: the checks have reported it, or it lies outside the heaps.
         void* pOther = pHeap ? Malloc(nSize) : ReallocOutsideHeaps(_pMemory, nSize);
         LeaveLock();
         return pOther;
@@ -208,16 +217,18 @@ HEAP_INTERNAL void* CMemoryMgr::Realloc(void* _pMemory, UInt32 nSize) {
     const int nSavedId = _nCurrentMemId;
     SetHeapMemIds(static_cast<Int16>(nMemId));
     CMemoryHeap* pNewHeap = nullptr;
-    void* pNew = _ReallocInHeaps(_pMemory, nSize, &pNewHeap);
+    void* pNew = ReallocBlock(pHeap, _pMemory, nSize, &pNewHeap);
     while (!pNew) {
         if (!FATAL_MSG("Failed to allocate %d bytes!", static_cast<int>(nSize))) {
             EndOutOfMemory(nSize);
         }
-        pNew = _ReallocInHeaps(_pMemory, nSize, &pNewHeap);
+        pNew = ReallocBlock(pHeap, _pMemory, nSize, &pNewHeap);
     }
     Book(descOf(pNew));
     SetHeapMemIds(nSavedId);
-    pNewHeap->SetDebugInfo(pNew);
+    if (pNewHeap) {
+        pNewHeap->SetDebugInfo(pNew);
+    }
     LeaveLock();
     return pNew;
 }
@@ -274,7 +285,9 @@ CMemoryHeap* CMemoryMgr::HeapOf(const void* _pMemory) {
     return nullptr;
 }
 
-void* CMemoryMgr::AllocInHeaps(UInt32 nSize, CMemoryHeap** ppHeap) {
+// The small heap for small requests, the main heap, and last an overflow block (*ppHeap null).
+// Null, when even the C runtime cannot give the block.
+void* CMemoryMgr::AllocBlock(UInt32 nSize, CMemoryHeap** ppHeap) {
     if (nSize <= SMALL_REQUEST_MAX) {
         void* pBlock = _SmallHeap.Malloc(nSize);
         if (pBlock) {
@@ -282,8 +295,42 @@ void* CMemoryMgr::AllocInHeaps(UInt32 nSize, CMemoryHeap** ppHeap) {
             return pBlock;
         }
     }
-    *ppHeap = &_MainHeap;
-    return _MainHeap.Malloc(nSize);
+    void* pBlock = _MainHeap.Malloc(nSize);
+    if (pBlock) {
+        *ppHeap = &_MainHeap;
+        return pBlock;
+    }
+    *ppHeap = nullptr;
+    return _overflow.Malloc(nSize, _nCurrentMemId);
+}
+
+// A block in use of pHeap, or an overflow block when pHeap is null. A heap block moves or grows
+// within the heaps; an overflow block stays while it is large enough. Otherwise the block moves
+// wherever Malloc would put a new one (the heaps first, else an overflow block), and the old
+// block is released. Null, with the old block left alone, when nothing can give the new one.
+HEAP_INTERNAL void* CMemoryMgr::ReallocBlock(CMemoryHeap* pHeap, void* _pMemory, UInt32 nSize,
+                                             CMemoryHeap** ppHeap) {
+    const UInt32 nOldSize = static_cast<UInt32>(descOf(_pMemory)->_iSize);
+    if (pHeap) {
+        void* pNew = _ReallocInHeaps(_pMemory, nSize, ppHeap);
+        if (pNew) {
+            return pNew;
+        }
+    } else if (nOldSize >= nSize) {
+        *ppHeap = nullptr;
+        return _pMemory;
+    }
+    void* pNew = AllocBlock(nSize, ppHeap);
+    if (!pNew) {
+        return nullptr;
+    }
+    memcpy(pNew, _pMemory, nOldSize < nSize ? nOldSize : nSize);
+    if (pHeap) {
+        pHeap->Free(_pMemory);
+    } else {
+        _overflow.Free(_pMemory);
+    }
+    return pNew;
 }
 
 // A block that crosses 2048 bytes in either direction changes heaps, even when it would fit
@@ -327,11 +374,22 @@ HEAP_INTERNAL void* CMemoryMgr::MoveBlock(CMemoryHeap* pFrom, void* _pMemory, CM
     return pNew;
 }
 
-// A pointer that no heap holds: a block in a retired region is dropped unread, a block from
-// the C runtime goes back there, and anything else is reported by the main heap's checks,
-// which leave it alone.
+// A pointer that no heap holds: a block in a retired region is dropped unread, an overflow
+// block in use is unbooked and goes back to the C runtime, as do a retired overflow block and
+// a block of the time before Init; anything else is reported by the main heap's checks, which
+// leave it alone.
 void CMemoryMgr::ReleaseOutsideHeaps(void* _pMemory) {
     if (IsRetired(_pMemory)) {
+        return;
+    }
+    const HeapBlockDesc* pOverflow = _overflow.Find(_pMemory);
+    if (pOverflow) {
+        Unbook(static_cast<UInt32>(pOverflow->_iSize), pOverflow->_nMemId);
+        _overflow.Free(_pMemory);
+        return;
+    }
+    if (_overflow.IsRetired(_pMemory)) {
+        _overflow.Free(_pMemory);
         return;
     }
     if (isOutsideBlock(_pMemory)) {
@@ -341,11 +399,13 @@ void CMemoryMgr::ReleaseOutsideHeaps(void* _pMemory) {
     _MainHeap.Free(_pMemory);
 }
 
-// The same for a reallocation. A block from the C runtime grows into a block of the front
-// (in the heaps when they run); any other pointer is reported and left alone, and the caller
-// gets a fresh block.
+// The same for a reallocation. An unbooked block from the C runtime (one of the time before
+// Init, or a retired overflow block) stays while it is large enough and otherwise grows into
+// a block of the front; any other pointer is reported and left alone, and the caller gets a
+// fresh block.
 HEAP_INTERNAL void* CMemoryMgr::ReallocOutsideHeaps(void* _pMemory, UInt32 nSize) {
-    if (IsRetired(_pMemory) || !isOutsideBlock(_pMemory)) {
+    const bool bRetiredOverflow = _overflow.IsRetired(_pMemory);
+    if (!bRetiredOverflow && (IsRetired(_pMemory) || !isOutsideBlock(_pMemory))) {
         _MainHeap.CheckUsedBlock(_pMemory);
         return Malloc(nSize);
     }
@@ -355,7 +415,11 @@ HEAP_INTERNAL void* CMemoryMgr::ReallocOutsideHeaps(void* _pMemory, UInt32 nSize
     }
     void* pNew = Malloc(nSize);
     memcpy(pNew, _pMemory, nOldSize);
-    freeOutside(_pMemory);
+    if (bRetiredOverflow) {
+        _overflow.Free(_pMemory);
+    } else {
+        freeOutside(_pMemory);
+    }
     return pNew;
 }
 

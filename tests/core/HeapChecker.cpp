@@ -1,5 +1,6 @@
 // The heap checker: every block tiles the region, every free block sits in exactly one list,
-// the lists are linked both ways and ordered, and the figures add up.
+// the lists are linked both ways and ordered, the overflow chains are linked both ways and
+// marked, and the figures add up.
 #include "tests/core/HeapChecker.h"
 
 #include "core/HeapFreeBlockDesc.h"
@@ -285,6 +286,89 @@ const void* CHeapChecker::FirstBlock(const CMemoryHeap& heap) {
     return heap._pFirstBlock;
 }
 
+namespace {
+
+// Walks one chain of overflow blocks from its head; every member linked back to its
+// predecessor and its descriptor that of a block in use with the given mark.
+HEAP_INTERNAL const char* walkChain(OverflowLink* pHead, UInt32 nMark,
+                                    WalkVector<HeapBlockView>* pBlocks) {
+    const OverflowLink* pPrev = pHead;
+    for (OverflowLink* pLink = pHead->_pNext; pLink != pHead; pLink = pLink->_pNext) {
+        if (!pLink || pLink->_pPrev != pPrev) {
+            return "a link is wrong";
+        }
+        if (addressOf(pLink) % 16 != 0) {
+            return "a link record is not on the 16-byte grid";
+        }
+        const HeapBlockDesc* pDesc = pLink->GetDesc();
+        const HeapBlockView view = viewOf(pDesc);
+        if (pDesc->_nPrevLocatedOffset != nMark) {
+            return "a block does not carry the chain's mark";
+        }
+        if (pDesc->InUseByte() != 1 || !(view.nFlags & HEAP_FLAG_HEAP_BLOCK) ||
+            (view.nFlags & HEAP_FLAG_BOUND_BLOCK)) {
+            return "a block is not marked in use with the flags of a heap block";
+        }
+        if (view.iSize < 16 || view.iSize % 16 != 0) {
+            return "a block's size is not a multiple of 16";
+        }
+        pBlocks->push_back(view);
+        pPrev = pLink;
+    }
+    if (pHead->_pPrev != pPrev) {
+        return "the head's prev link is wrong";
+    }
+    return nullptr;
+}
+
+// The blocks of one chain of overflow blocks, from its head.
+HEAP_INTERNAL void overflowSnapshot(const OverflowLink* pChainHead,
+                                    WalkVector<HeapBlockView>* pBlocks) {
+    OverflowLink* pHead = const_cast<OverflowLink*>(pChainHead);
+    for (OverflowLink* pLink = pHead->_pNext; pLink && pLink != pHead; pLink = pLink->_pNext) {
+        pBlocks->push_back(viewOf(pLink->GetDesc()));
+    }
+}
+
+}  // namespace
+
+HEAP_INTERNAL std::string CHeapChecker::Check(const COverflowBlocks& overflow) {
+    WalkVector<HeapBlockView> live;
+    WalkVector<HeapBlockView> retired;
+    const char* pszError = walkChain(const_cast<OverflowLink*>(&overflow._liveHead),
+                                     HEAP_OVERFLOW_MARK, &live);
+    if (pszError) {
+        return std::string("overflow blocks in use: ") + pszError;
+    }
+    pszError = walkChain(const_cast<OverflowLink*>(&overflow._retiredHead),
+                         HEAP_RETIRED_OVERFLOW_MARK, &retired);
+    if (pszError) {
+        return std::string("retired overflow blocks: ") + pszError;
+    }
+    UInt64 nUsed = 0;
+    for (const HeapBlockView& block : live) {
+        nUsed += static_cast<UInt64>(block.iSize) + HEAP_DESC_BYTES;
+    }
+    if (live.size() != overflow._nBlocks || nUsed != overflow._nUsedBytes) {
+        std::ostringstream error;
+        error << "overflow figures " << overflow._nUsedBytes << " bytes in " << overflow._nBlocks
+              << " blocks, chain " << nUsed << " bytes in " << live.size() << " blocks";
+        return error.str();
+    }
+    return "";
+}
+
+std::vector<const void*> CHeapChecker::OverflowPayloads(const COverflowBlocks& overflow,
+                                                        bool bRetired) {
+    WalkVector<HeapBlockView> blocks;
+    overflowSnapshot(bRetired ? &overflow._retiredHead : &overflow._liveHead, &blocks);
+    std::vector<const void*> payloads;
+    for (const HeapBlockView& block : blocks) {
+        payloads.push_back(block.pPayload);
+    }
+    return payloads;
+}
+
 std::string CHeapChecker::CheckManager() {
     const CMemoryHeap* apHeaps[] = {&MainHeap(), &SmallHeap(), &StaticHeap()};
     const char* apszNames[] = {"main heap: ", "small heap: ", "static heap: "};
@@ -294,14 +378,20 @@ std::string CHeapChecker::CheckManager() {
             return apszNames[i] + sError;
         }
     }
+    const std::string sOverflowError = Check(Overflow());
+    if (!sOverflowError.empty()) {
+        return sOverflowError;
+    }
     if (!MainHeap()._pFirstBlock) {
         return "";
     }
-    // Both snapshots and the figures are read before anything is allocated from the heaps.
+    // The snapshots and the figures are read before anything is allocated from the heaps.
     WalkVector<HeapBlockView> mainBlocks;
     WalkVector<HeapBlockView> smallBlocks;
+    WalkVector<HeapBlockView> overflowBlocks;
     snapshot(MainHeap()._pFirstBlock, MainHeap()._pLastBlock, &mainBlocks);
     snapshot(SmallHeap()._pFirstBlock, SmallHeap()._pLastBlock, &smallBlocks);
+    overflowSnapshot(&Overflow()._liveHead, &overflowBlocks);
     const UInt64 nTotalBytes = TotalBytes();
     const UInt64 nTotalBlocks = TotalBlocks();
     UInt64 anIdBytes[MEMID_COUNT] = {};
@@ -312,14 +402,15 @@ std::string CHeapChecker::CheckManager() {
     }
 
     // The booked blocks are those of the main and the small heap, less the small heap's own
-    // region and its bins array, which the heaps hand out to the manager itself.
+    // region and its bins array, which the heaps hand out to the manager itself, and the
+    // overflow blocks in use.
     const UInt8* pSmallRegion = static_cast<const UInt8*>(FirstBlock(SmallHeap()));
     const UInt8* pBins = static_cast<const UInt8*>(BinsArray(SmallHeap()));
     UInt64 nBytes = 0;
     UInt64 nBlocks = 0;
     UInt64 anBytes[MEMID_COUNT] = {};
     UInt64 anBlocks[MEMID_COUNT] = {};
-    for (const WalkVector<HeapBlockView>* pBlocks : {&mainBlocks, &smallBlocks}) {
+    for (const WalkVector<HeapBlockView>* pBlocks : {&mainBlocks, &smallBlocks, &overflowBlocks}) {
         for (const HeapBlockView& block : *pBlocks) {
             if (!block.bInUse || block.pPayload == pSmallRegion || block.pPayload == pBins) {
                 continue;

@@ -1,11 +1,12 @@
 #pragma once
 // Test support for the memory heaps: a checker that walks a heap's blocks, its ordered free
-// list and its bins and verifies every invariant, and read access to the memory manager's
-// heaps and figures.
+// list and its bins, or the chains of overflow blocks, and verifies every invariant, and
+// access to the memory manager's heaps, overflow blocks and figures.
 
 #include "core/HeapBlockDesc.h"
 #include "core/MemoryHeap.h"
 #include "core/MemoryMgr.h"
+#include "core/OverflowBlocks.h"
 #include "core/Types.h"
 
 #include <string>
@@ -39,10 +40,23 @@ public:
     static const void* BinsArray(const CMemoryHeap& heap);
     static const void* FirstBlock(const CMemoryHeap& heap);
 
+    // Empty when both chains of the overflow blocks are sound and the figures agree with the
+    // blocks in use; otherwise the first broken invariant.
+    static std::string Check(const COverflowBlocks& overflow);
+    // Payloads of the overflow blocks in use, oldest first; of the retired ones with bRetired.
+    static std::vector<const void*> OverflowPayloads(const COverflowBlocks& overflow,
+                                                     bool bRetired = false);
+
     // The memory manager's state.
     static CMemoryHeap& MainHeap() { return CMemoryMgr::_MainHeap; }
     static CMemoryHeap& SmallHeap() { return CMemoryMgr::_SmallHeap; }
     static CMemoryHeap& StaticHeap() { return CMemoryMgr::_StaticHeap; }
+    static COverflowBlocks& Overflow() { return CMemoryMgr::_overflow; }
+    // True for an overflow block in use.
+    static bool IsOverflowBlock(void* pPayload) { return Overflow().Find(pPayload) != nullptr; }
+    // The most bytes that the overflow blocks may take; 0 makes the overflow unavailable, so
+    // that requests the heaps cannot serve meet the fatal message.
+    static void SetOverflowLimit(UInt64 nBytes) { Overflow().SetLimit(nBytes); }
     static UInt32 TotalBytes() { return CMemoryMgr::_nTotalBytes; }
     static UInt32 TotalBlocks() { return CMemoryMgr::_nTotalBlocks; }
     static UInt32 MemIdBytes(int nId) { return CMemoryMgr::_pMemIdBytes[nId]; }
@@ -52,6 +66,7 @@ public:
     }
     static int CurrentMemId() { return CMemoryMgr::_nCurrentMemId; }
     static int MemIdStackCount() { return CMemoryMgr::_MemIdStack.count(); }
-    // Every heap of the manager sound, and the figures agreeing with the blocks in use.
+    // Every heap of the manager and the overflow blocks sound, and the figures agreeing with
+    // the blocks in use.
     static std::string CheckManager();
 };

@@ -1,5 +1,6 @@
 // The exit reports: the leak report of a heap, the memory manager's reports at Shutdown in a
-// clean run and with blocks left behind, the dummy call table and formatCount.
+// clean run and with blocks left behind in the heaps or in overflow blocks, the dummy call
+// table and formatCount.
 #include "core/HeapReports.h"
 
 #include "core/HeapBlockDesc.h"
@@ -192,6 +193,60 @@ TEST(MemoryReportsTest, ShutdownListsWhatTheProgramDidNotRelease) {
     EXPECT_NE(nMain, std::string::npos) << sReport;
     EXPECT_LT(nSmallLeaks, nMain);
     EXPECT_EQ(nMain + sMain.size(), sReport.size()) << sReport;
+    CMemoryMgr::Init();
+}
+
+// Overflow blocks still in use at Shutdown come after the main heap's report: a header of their
+// own, the rule, and one line each in the heaps' format, oldest first, with 0 in the "^" column
+// (no block lies below one). The blocks stay readable, and releasing them later reports nothing.
+TEST(MemoryReportsTest, ShutdownListsLeakedOverflowBlocksAfterTheHeaps) {
+    CMemoryMgr::Shutdown();
+    CMemoryMgr::Init();
+    const void* pSmall = CHeapChecker::FirstBlock(CHeapChecker::SmallHeap());
+    const void* pBins = CHeapChecker::BinsArray(CHeapChecker::SmallHeap());
+    const void* pBytes = CHeapChecker::MemIdArrays(0);
+    const void* pBlocks = CHeapChecker::MemIdArrays(1);
+    // The main heap is filled, two overflow blocks are taken, and the fill is given back.
+    void* apFill[128] = {};
+    int nFill = 0;
+    void* pBuffer = nullptr;
+    while (!pBuffer && nFill < 128) {
+        void* p = CMemoryMgr::Malloc(1 << 20);
+        _GET_HEAP_DESC(p)->_nbFlags._bAllocatedUsingMgr = 1;
+        if (CHeapChecker::IsOverflowBlock(p)) {
+            pBuffer = p;
+        } else {
+            apFill[nFill++] = p;
+        }
+    }
+    char* pArray = new char[2 << 20];
+    ASSERT_TRUE(CHeapChecker::IsOverflowBlock(pArray));
+    for (int i = 0; i < nFill; ++i) {
+        CMemoryMgr::Free(apFill[i]);
+    }
+    fillCount(pBuffer);
+    fillCount(pArray);
+    startCapture();
+    CMemoryMgr::Shutdown();
+    const std::string sReport = endCapture();
+    const std::string sExpected =
+        headerLine(pSmall, 3856 + 320, 2150400) + RULE + "\n" +
+        blockLine("SYS", 255, pBins, 3840, nullptr,
+                  "00 00 00 00 00 03 ff ff 00 00 00 00 00 00 00 00", "[Hint: 0x77777777]") +
+        // The statistics of id 1 hold the two overflow blocks: 3145760 (0x300020) bytes.
+        blockLine("SYS", 255, pBytes, 144, descOf(pBins),
+                  "00 00 00 00 20 00 30 00 00 00 00 00 00 00 00 00", "") +
+        blockLine("SYS", 255, pBlocks, 144, descOf(pBytes),
+                  "00 00 00 00 02 00 00 00 00 00 00 00 00 00 00 00", "") +
+        "Overflow blocks LEAKS (used 3145760 bytes in 2 blocks)\n" + RULE + "\n" +
+        blockLine("", 1, pBuffer, 1 << 20, nullptr, COUNT_BYTES, "") +
+        blockLine("", 1, pArray, 2 << 20, nullptr, COUNT_BYTES, "operator new[]");
+    EXPECT_EQ(sReport, sExpected);
+    EXPECT_EQ(static_cast<UInt8*>(pBuffer)[15], 15);
+    EXPECT_EQ(pArray[15], 15);
+    delete[] pArray;
+    CMemoryMgr::Free(pBuffer);
+    EXPECT_TRUE(CHeapChecker::OverflowPayloads(CHeapChecker::Overflow(), true).empty());
     CMemoryMgr::Init();
 }
 
