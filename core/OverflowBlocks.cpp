@@ -58,7 +58,9 @@ bool COverflowBlocks::IsRetired(void* _pMemory) {
 }
 
 // A block in use leaves the figures; a retired one left them when it was retired. The mark
-// goes first, so that a second release of the same block is not taken for a block.
+// goes first, so that a second release of the same block finds no block here and meets the
+// caller's checks (as long as the C runtime keeps that memory mapped: a large block may be
+// unmapped at once, as may any block of the C runtime).
 HEAP_INTERNAL void COverflowBlocks::Free(void* _pMemory) {
     OverflowLink* pLink = LinkOf(_pMemory, HEAP_OVERFLOW_MARK);
     HeapBlockDesc* pDesc = pLink ? pLink->GetDesc() : nullptr;

@@ -647,6 +647,7 @@ TEST(MemoryMgrTest, ShutdownAndInitCanFollowEachOther) {
     // Stopped: outside blocks, flags as usual, a release of a retired block does nothing.
     int* pOutside = new int[3];
     EXPECT_FALSE(CMemoryMgr::IsRetired(pOutside));
+    EXPECT_FALSE(isOverflow(pOutside));
     EXPECT_EQ(CHeapChecker::Block(pOutside).nFlags & 0x64, 0x64);
     void* pBuffer = mgrMalloc(10);
     fill(pBuffer, 16, 4);
