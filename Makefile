@@ -28,6 +28,7 @@ bench: deps
 	cmake -S . -B $(BUILD) $(CMAKEARGS) -DTEV_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tevtool_bench
+	sh bench/tool_bench.sh $(BUILD)/tevtool 8 20000
 
 demo: build
 	@sh tools/demo.sh $(BUILD)/tevtool

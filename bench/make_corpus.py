@@ -22,7 +22,9 @@ def main():
         lines = ["{ generated table %s }" % name]
         for _ in range(keys):
             while True:
-                label = "".join(rng.choice(alphabet) for _ in range(7))
+                # A letter first: a label that starts with 0X names its key in hexadecimal.
+                label = rng.choice(alphabet[:26]) + "".join(
+                    rng.choice(alphabet) for _ in range(6))
                 if label not in used:
                     used.add(label)
                     break
