@@ -5,16 +5,21 @@ ASAN      ?= build-asan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKEARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps build test test-asan bench demo clean
+.PHONY: all deps configure build tool test test-asan bench demo clean
 
 all: build
 
 deps:
 	@sh tools/install-deps.sh
 
-build: deps
+configure: deps
 	cmake -S . -B $(BUILD) $(CMAKEARGS) >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+tool: configure
+	cmake --build $(BUILD) -j $(JOBS) --target tevtool
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -28,8 +33,9 @@ bench: deps
 	cmake -S . -B $(BUILD) $(CMAKEARGS) -DTEV_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tevtool_bench
+	sh bench/tool_bench.sh $(BUILD)/tevtool 8 20000
 
-demo: build
+demo: tool
 	@sh tools/demo.sh $(BUILD)/tevtool
 
 clean:

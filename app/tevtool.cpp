@@ -136,16 +136,16 @@ bool makeArchiveName(char* pszOut, const char* pszFile) {
 }
 
 // Opens one source file and compiles it as a table; a file that cannot be opened is an error
-// print, and no table is made of it.
+// print, and no table is made of it. False when the file was not read whole.
 bool compileFile(TevFile* pFile, const char* pszPath, const char* pszTable) {
     HANDLE hFile = _INVALID_HANDLE;
     if (openFileHandle(&hFile, pszPath, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
         ConsoleLog.PrintError("Failed to read '%s'!\n", pszPath);
         return false;
     }
-    pFile->readTableSource(hFile, pszTable);
+    const bool bRead = pFile->readTableSource(hFile, pszTable);
     CloseHandle(hFile);
-    return true;
+    return bRead;
 }
 
 // Multifile mode, after the main table: every other text file of the folder is a table named
@@ -289,12 +289,12 @@ int main(int iArgC, char** ppszArgV) {
         HANDLE hFile = _INVALID_HANDLE;
         char szMain[PATH_SIZE];
         if (openFileHandle(&hFile, szFile, FILE_MODE_READ) == 0 && hFile != _INVALID_HANDLE) {
-            VERIFY(pFile->readTableSource(hFile, "MAIN"));
+            bDone = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bDone;
             CloseHandle(hFile);
         } else if (composePath(szMain, "%s\\%s.txt", szFile, "MAIN") &&
                    openFileHandle(&hFile, szMain, FILE_MODE_READ) == 0 &&
                    hFile != _INVALID_HANDLE) {
-            VERIFY(pFile->readTableSource(hFile, "MAIN"));
+            bDone = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bDone;
             CloseHandle(hFile);
             bDone = compileFolderTables(pFile, szFile) && bDone;
         } else {

@@ -13,6 +13,7 @@
 #include "names/MissionNames.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -36,12 +37,42 @@ UInt32 valueLength(const TevChar* pValue, UInt32 nLeft) {
     return nChars;
 }
 
-// The first key, in array order, whose value starts at pValue; null if none.
-const KeyEntry* findValueKey(const CKeyArray& keys, const TevChar* pValue) {
+// A key with its place in the key array, for walking the keys in the order of their values.
+struct KeyByValue {
+    const TevChar* _pValue;  // where the key's value starts
+    UInt32 _iKey;            // index in the table's key array
+};
+
+int cmpKeyByValue(const void* p1, const void* p2) {
+    const KeyByValue* pKey1 = static_cast<const KeyByValue*>(p1);
+    const KeyByValue* pKey2 = static_cast<const KeyByValue*>(p2);
+    if (pKey1->_pValue != pKey2->_pValue) {
+        return pKey1->_pValue < pKey2->_pValue ? -1 : 1;
+    }
+    return pKey1->_iKey < pKey2->_iKey ? -1 : (pKey1->_iKey > pKey2->_iKey ? 1 : 0);
+}
+
+// The table's keys ordered by where their values start, and among keys of one value by
+// their order in the key array. The caller releases the array with delete[].
+KeyByValue* sortKeysByValue(const CKeyArray& keys) {
+    KeyByValue* aSorted = new KeyByValue[keys._nCount > 0 ? keys._nCount : 1];
     for (UInt32 i = 0; i < keys._nCount; ++i) {
-        if (keys._pKeys[i]._pValue == pValue) {
-            return &keys._pKeys[i];
-        }
+        aSorted[i]._pValue = keys._pKeys[i]._pValue;
+        aSorted[i]._iKey = i;
+    }
+    qsort(aSorted, keys._nCount, sizeof(KeyByValue), cmpKeyByValue);
+    return aSorted;
+}
+
+// The first key, in array order, whose value starts at pValue; null if none. The values are
+// asked for in ascending order, so *piNext only moves forward through the sorted keys.
+const KeyEntry* findValueKey(const CKeyArray& keys, const KeyByValue* aSorted, UInt32* piNext,
+                             const TevChar* pValue) {
+    while (*piNext < keys._nCount && aSorted[*piNext]._pValue < pValue) {
+        ++*piNext;
+    }
+    if (*piNext < keys._nCount && aSorted[*piNext]._pValue == pValue) {
+        return &keys._pKeys[aSorted[*piNext]._iKey];
     }
     return nullptr;
 }
@@ -171,12 +202,15 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
 
     const CDataArray& data = _aData[iTable];
     const CKeyArray& keys = _aKeys[iTable];
+    KeyByValue* aSorted = sortKeysByValue(keys);
+    UInt32 iNextKey = 0;
     UInt32 iPos = 0;
     while (iPos < data._nCount) {
         const TevChar* pValue = data._pData + iPos;
-        const KeyEntry* pKey = findValueKey(keys, pValue);
+        const KeyEntry* pKey = findValueKey(keys, aSorted, &iNextKey, pValue);
         ASSERT(pKey);
         if (!pKey) {
+            delete[] aSorted;
             out.Flush();
             return false;
         }
@@ -196,5 +230,6 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         out.WriteText("\r\n\r\n");
         iPos += nChars + 1;
     }
+    delete[] aSorted;
     return out.Flush();
 }

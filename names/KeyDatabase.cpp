@@ -43,6 +43,28 @@ void* resizeBlock(void* pBlock, UInt32 nBytes) {
     return pResized;
 }
 
+// A buffer that grows through the memory manager to hold nNeeded units of nUnitBytes; it
+// grows by half again its size at least, so that adding names one by one costs linear time.
+// *pnCapacity is the buffer's capacity in units.
+void* growBlock(void* pBlock, UInt32* pnCapacity, UInt32 nNeeded, UInt32 nUnitBytes) {
+    if (pBlock && nNeeded <= *pnCapacity) {
+        return pBlock;
+    }
+    UInt32 nCapacity = *pnCapacity + *pnCapacity / 2;
+    nCapacity = nCapacity > nNeeded ? nCapacity : nNeeded;
+    nCapacity = nCapacity > 16u ? nCapacity : 16u;
+    *pnCapacity = nCapacity;
+    return resizeBlock(pBlock, nCapacity * nUnitBytes);
+}
+
+const UInt32 INDEX_DUPLICATE = 0x80000000u;  // tag bit: more entries hold this hash
+const UInt32 INDEX_MIN_SLOTS = 64;
+
+UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
+    // Key hashes are CRCs: their low bits are already well mixed.
+    return (nHash ^ (nHash >> 16)) & (nSlots - 1);
+}
+
 }  // namespace
 
 UInt32 hashKeyName(const char* pszName) {
@@ -70,11 +92,13 @@ void KeyDatabase::Hash::update(const char* pszData) {
 }
 
 KeyDatabase::KeyDatabase()
-    : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0) {}
+    : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
+      _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0) {}
 
 KeyDatabase::~KeyDatabase() {
     CMemoryMgr::Free(_pszData);
     CMemoryMgr::Free(_pHashes);
+    CMemoryMgr::Free(_pIndex);
 }
 
 // Replaces the whole content by the names of the key list file pszFile. The file is read
@@ -117,6 +141,7 @@ bool KeyDatabase::readFile(const char* pszFile) {
     CMemoryMgr::Free(_pszData);
     _pszData = pszData;
     _nDataSize = nSize + 1;
+    _nDataCapacity = nSize + 1;
     _nKeyCount = 0;
     _nCursor = 0;
 
@@ -127,7 +152,7 @@ bool KeyDatabase::readFile(const char* pszFile) {
         }
     }
     if (nWords > 0) {
-        _pHashes = static_cast<Hash*>(resizeBlock(_pHashes, nWords * sizeof(Hash)));
+        _pHashes = static_cast<Hash*>(growBlock(_pHashes, &_nHashCapacity, nWords, sizeof(Hash)));
     }
     parse();
     return true;
@@ -151,7 +176,50 @@ void KeyDatabase::parse() {
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
         _pHashes[i].update(_pszData);
     }
+    rebuildIndex();
     ConsolePrint("%d keys loaded", static_cast<int>(_nKeyCount));
+}
+
+void KeyDatabase::rebuildIndex() {
+    UInt32 nSlots = INDEX_MIN_SLOTS;
+    while (nSlots < 2 * _nKeyCount) {
+        nSlots *= 2;
+    }
+    if (nSlots != _nIndexSlots) {
+        CMemoryMgr::Free(_pIndex);
+        _pIndex = static_cast<UInt32*>(CMemoryMgr::Malloc(nSlots * 2 * sizeof(UInt32)));
+        _GET_HEAP_DESC(_pIndex)->_nbFlags._bAllocatedUsingMgr = 1;
+        _nIndexSlots = nSlots;
+    }
+    memset(_pIndex, 0, _nIndexSlots * 2 * sizeof(UInt32));
+    for (UInt32 i = 0; i < _nKeyCount; ++i) {
+        indexEntry(i);
+    }
+}
+
+// The slot of nHash, or the free slot where it would go; null without an index.
+UInt32* KeyDatabase::findSlot(UInt32 nHash) const {
+    if (!_pIndex) {
+        return nullptr;
+    }
+    for (UInt32 i = indexHome(nHash, _nIndexSlots);; i = (i + 1) & (_nIndexSlots - 1)) {
+        UInt32* pSlot = _pIndex + 2 * i;
+        if (pSlot[1] == 0 || pSlot[0] == nHash) {
+            return pSlot;
+        }
+    }
+}
+
+// Files entry iEntry: a new hash takes a free slot; a hash held already is marked as held
+// more than once, and the search walks the entries for it.
+void KeyDatabase::indexEntry(UInt32 iEntry) {
+    UInt32* pSlot = findSlot(_pHashes[iEntry]._nHash);
+    if (pSlot[1] == 0) {
+        pSlot[0] = _pHashes[iEntry]._nHash;
+        pSlot[1] = iEntry + 1;
+    } else {
+        pSlot[1] |= INDEX_DUPLICATE;
+    }
 }
 
 // One name per line, each ended by CR LF, in database order. False when the file cannot be
@@ -181,6 +249,14 @@ const char* KeyDatabase::getKeyName(UInt32 nHash) {
     if (_nCursor >= _nKeyCount) {
         _nCursor = 0;
     }
+    const UInt32* pSlot = findSlot(nHash);
+    if (pSlot && pSlot[1] == 0) {
+        return nullptr;
+    }
+    if (pSlot && !(pSlot[1] & INDEX_DUPLICATE)) {
+        _nCursor = pSlot[1] - 1;
+        return _pszData + _pHashes[_nCursor]._nOffset;
+    }
     for (UInt32 n = 0; n < _nKeyCount; ++n) {
         if (_pHashes[_nCursor]._nHash == nHash) {
             return _pszData + _pHashes[_nCursor]._nOffset;
@@ -201,13 +277,19 @@ bool KeyDatabase::addKey(const char* pszKey) {
         return false;
     }
     const UInt32 nBytes = static_cast<UInt32>(strlen(pszKey)) + 1;
-    _pszData = static_cast<char*>(resizeBlock(_pszData, _nDataSize + nBytes));
+    _pszData = static_cast<char*>(growBlock(_pszData, &_nDataCapacity, _nDataSize + nBytes, 1));
     memcpy(_pszData + _nDataSize, pszKey, nBytes);
-    _pHashes = static_cast<Hash*>(resizeBlock(_pHashes, (_nKeyCount + 1) * sizeof(Hash)));
+    _pHashes = static_cast<Hash*>(
+        growBlock(_pHashes, &_nHashCapacity, _nKeyCount + 1, sizeof(Hash)));
     Hash& entry = _pHashes[_nKeyCount];
     entry._nOffset = _nDataSize;
     entry.update(_pszData);
     _nDataSize += nBytes;
     ++_nKeyCount;
+    if (2 * _nKeyCount > _nIndexSlots) {
+        rebuildIndex();
+    } else {
+        indexEntry(_nKeyCount - 1);
+    }
     return true;
 }

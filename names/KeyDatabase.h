@@ -32,10 +32,19 @@ public:
 
 private:
     void parse();
+    // The index: every hash held, with its first entry, so that a search for a hash that is
+    // held once, or not at all, needs no walk through the entries.
+    void rebuildIndex();
+    void indexEntry(UInt32 iEntry);
+    UInt32* findSlot(UInt32 nHash) const;
 
-    char* _pszData;      // name buffer: NUL-terminated names
-    Hash* _pHashes;      // _nKeyCount entries
-    UInt32 _nDataSize;   // bytes of _pszData in use
-    UInt32 _nKeyCount;   // entries
-    UInt32 _nCursor;     // where the last name search stopped
+    char* _pszData;          // name buffer: NUL-terminated names
+    Hash* _pHashes;          // _nKeyCount entries
+    UInt32 _nDataSize;       // bytes of _pszData in use
+    UInt32 _nKeyCount;       // entries
+    UInt32 _nCursor;         // where the last name search stopped
+    UInt32 _nDataCapacity;   // bytes that _pszData holds
+    UInt32 _nHashCapacity;   // entries that _pHashes holds
+    UInt32* _pIndex;         // _nIndexSlots pairs of hash and tag (entry + 1, 0 when free)
+    UInt32 _nIndexSlots;     // a power of two, at least twice the entries; 0 without index
 };

@@ -5,6 +5,7 @@
 
 #include "names/KeyDatabase.h"
 #include "platform/TestHooks.h"
+#include "tests/archive/TableFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +17,6 @@
 #include <vector>
 
 namespace {
-
-typedef std::vector<std::pair<std::string, std::string>> Values;
 
 // Archive bytes built by hand, little-endian, independently of the writer.
 class Bytes {
@@ -85,31 +84,6 @@ std::string fromHex(const char* pszHex) {
     return sBytes;
 }
 
-// Adds a table holding the values under their labels, as the compiler builds one: values in
-// the given order, keys sorted by hash.
-int fillTable(TevFile& file, const char* pszTable, const Values& aValues) {
-    const int iTable = file.addTable(pszTable);
-    EXPECT_GE(iTable, 0);
-    CKeyArray* pKeys = const_cast<CKeyArray*>(file.getKeys(iTable));
-    CDataArray* pData = const_cast<CDataArray*>(file.getData(iTable));
-    UInt32 nChars = 0;
-    for (const auto& value : aValues) {
-        nChars += static_cast<UInt32>(value.second.size()) + 1;
-    }
-    pData->allocate(nChars);
-    pKeys->Allocate(static_cast<UInt32>(aValues.size()));
-    for (const auto& value : aValues) {
-        pKeys->_pKeys[pKeys->_nCount++] = {pData->_pData + pData->_nCount,
-                                           hashKeyName(value.first.c_str())};
-        for (char c : value.second) {
-            pData->_pData[pData->_nCount++] = static_cast<TevChar>(c);
-        }
-        pData->_pData[pData->_nCount++] = 0;
-    }
-    file.sortKeys(iTable);
-    return iTable;
-}
-
 // Every table of an archive in a line, "name keys/chars", then a line per key in entry
 // order, " HASH value", with characters outside ASCII as \xHHHH.
 std::string describe(const TevFile& file) {
@@ -154,8 +128,8 @@ protected:
     }
     // The two tables of the worked layout, compiled in the order SECOND, MAIN.
     void fillWorkedLayout(TevFile& file) {
-        fillTable(file, "SECOND", {{"K3", "xy"}});
-        fillTable(file, "MAIN", {{"K1", "abcd"}, {"K2", "efgh"}});
+        fillTable(file, "SECOND", {{"K3", "xy"}}, false);
+        fillTable(file, "MAIN", {{"K1", "abcd"}, {"K2", "efgh"}}, false);
     }
     // The TKEY entries of two values at byte offsets 0 and 10, sorted by hash.
     static void twoKeys(Bytes& bytes, const char* pszFirst, const char* pszSecond) {
@@ -206,7 +180,7 @@ TEST_F(BinaryFormatTest, SingleTableWithAndWithoutTableList) {
     for (bool bWriteTabl : {false, true}) {
         SCOPED_TRACE(bWriteTabl);
         TevFile file;
-        fillTable(file, "MAIN", {{"K1", "abcd"}, {"K2", "efgh"}});
+        fillTable(file, "MAIN", {{"K1", "abcd"}, {"K2", "efgh"}}, false);
         ASSERT_TRUE(writeArchive(file, bWriteTabl));
         Bytes expected;
         expected.u16(4).u16(16);
@@ -229,9 +203,9 @@ TEST_F(BinaryFormatTest, SingleTableWithAndWithoutTableList) {
 // padding before Z's block, and the last block has none.
 TEST_F(BinaryFormatTest, TablesGoOutMainFirstAndPadded) {
     TevFile file;
-    fillTable(file, "MAIN", {{"M", "m"}});
-    fillTable(file, "Z", {{"ZZ", "zz"}});
-    fillTable(file, "A", {{"AA", "aa"}});
+    fillTable(file, "MAIN", {{"M", "m"}}, false);
+    fillTable(file, "Z", {{"ZZ", "zz"}}, false);
+    fillTable(file, "A", {{"AA", "aa"}}, false);
     ASSERT_TRUE(writeArchive(file, false));
 
     Bytes expected;
@@ -277,7 +251,7 @@ TEST_F(BinaryFormatTest, ManyTablesRoundTrip) {
             sValue += static_cast<char>(0x80 + k % 0x7F);
             aValues.push_back({"L" + std::to_string(t) + "_" + std::to_string(k), sValue});
         }
-        fillTable(file, t == 17 ? "MAIN" : ("T" + std::to_string(t)).c_str(), aValues);
+        fillTable(file, t == 17 ? "MAIN" : ("T" + std::to_string(t)).c_str(), aValues, false);
     }
     ASSERT_TRUE(writeArchive(file, false));
     TevFile readBack;
@@ -461,7 +435,7 @@ bool keysInsideTheirTables(const TevFile& file) {
 TEST_F(BinaryFormatTest, EveryDamagedByteKeepsTheArchiveSound) {
     TevFile source;
     fillWorkedLayout(source);
-    fillTable(source, "THIRD", {{"K4", "third"}});
+    fillTable(source, "THIRD", {{"K4", "third"}}, false);
     ASSERT_TRUE(writeArchive(source, false));
     const std::string sArchive = readWholeFile(path("out.tev"));
     std::vector<std::string> aDamaged;
@@ -549,7 +523,7 @@ DWORD failAfterCount(PlatformOp eOp) {
 TEST_F(BinaryFormatTest, FailedReadsAreReportedAtEveryStep) {
     TevFile source;
     fillWorkedLayout(source);
-    fillTable(source, "THIRD", {{"K4", "third"}});
+    fillTable(source, "THIRD", {{"K4", "third"}}, false);
     ASSERT_TRUE(writeArchive(source, false));
     const std::string sExpected = describe(source);
     const std::string sError = "Failed to read '" + path("out.tev") + "'!";
@@ -584,8 +558,8 @@ TEST_F(BinaryFormatTest, FailedWritesAreReported) {
         aValues.push_back({"Key" + std::to_string(k), "value " + std::to_string(k)});
     }
     TevFile reference;
-    fillTable(reference, "MAIN", aValues);
-    fillTable(reference, "OTHER", {{"Z", "z"}});
+    fillTable(reference, "MAIN", aValues, false);
+    fillTable(reference, "OTHER", {{"Z", "z"}}, false);
     ASSERT_TRUE(writeArchive(reference, false, "reference.tev"));
     const std::string sExpected = readWholeFile(path("reference.tev"));
     ASSERT_GT(sExpected.size(), 3 * 4096u);
@@ -595,8 +569,8 @@ TEST_F(BinaryFormatTest, FailedWritesAreReported) {
         SCOPED_TRACE(n);
         ASSERT_LT(n, 100);
         TevFile file;
-        fillTable(file, "MAIN", aValues);
-        fillTable(file, "OTHER", {{"Z", "z"}});
+        fillTable(file, "MAIN", aValues, false);
+        fillTable(file, "OTHER", {{"Z", "z"}}, false);
         _output.clear();
         s_eFaultOp = PLATFORM_OP_WRITE;
         s_nCallsBeforeFault = n;
@@ -615,7 +589,7 @@ TEST_F(BinaryFormatTest, FailedWritesAreReported) {
 
 TEST_F(BinaryFormatTest, ArchiveThatCannotBeCreatedIsReported) {
     TevFile file;
-    fillTable(file, "MAIN", {{"K", "v"}});
+    fillTable(file, "MAIN", {{"K", "v"}}, false);
     EXPECT_FALSE(writeArchive(file, false, "missing/folder/out.tev"));
     EXPECT_NE(_output.console().find("Failed to open '" + path("missing/folder/out.tev") +
                                      "' for writing!"),

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
 
 namespace {
 
@@ -106,14 +105,6 @@ size_t countOf(const std::string& sText, const std::string& sPart) {
 // Each test compiles inside its own scratch folder, with the console captured.
 class CompilerTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(_szOldDir, sizeof(_szOldDir)), nullptr);
-        ASSERT_EQ(chdir(_scratch.path().c_str()), 0);
-    }
-    void TearDown() override {
-        g_PlatformHooks.pfnFault = nullptr;
-        EXPECT_EQ(chdir(_szOldDir), 0);
-    }
 
     // Compiles sSource as a new table of _file; the result of readTableSource.
     bool compile(const std::string& sSource, const char* pszTable = "MAIN") {
@@ -127,8 +118,7 @@ protected:
 
     const std::string& console() const { return _capture.console(); }
 
-    ScratchDir _scratch;
-    char _szOldDir[4096];
+    ScratchWorkDir _scratch;
     OutputCapture _capture;
     TevFile _file;
 };

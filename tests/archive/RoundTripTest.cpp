@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -25,14 +24,6 @@ typedef std::pair<std::string, std::string> Source;
 
 class RoundTripTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(_szOldDir, sizeof(_szOldDir)), nullptr);
-        ASSERT_EQ(chdir(_scratch.path().c_str()), 0);
-    }
-    void TearDown() override {
-        setCurrentDir("");
-        EXPECT_EQ(chdir(_szOldDir), 0);
-    }
 
     static void compileFile(TevFile& file, const std::string& sPath, const std::string& sTable) {
         HANDLE hFile = _INVALID_HANDLE;
@@ -106,8 +97,7 @@ protected:
                                                         sText.substr(iDate + 14 + 19);
     }
 
-    ScratchDir _scratch;
-    char _szOldDir[4096];
+    ScratchWorkDir _scratch;
     OutputCapture _capture;
 };
 

@@ -16,7 +16,6 @@
 #include <vector>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -67,15 +66,6 @@ std::string hexLabel(UInt32 nKey) {
 // Each test writes inside its own scratch folder, with the console captured.
 class SourceWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(_szOldDir, sizeof(_szOldDir)), nullptr);
-        ASSERT_EQ(chdir(_scratch.path().c_str()), 0);
-    }
-    void TearDown() override {
-        g_PlatformHooks.pfnFault = nullptr;
-        setCurrentDir("");
-        EXPECT_EQ(chdir(_szOldDir), 0);
-    }
 
     void compile(const std::string& sSource, const char* pszTable) {
         writeWholeFile("source.in", sSource);
@@ -110,8 +100,7 @@ protected:
     std::string written(const std::string& sPath) { return withFixedDate(readWholeFile(sPath)); }
     const std::string& console() const { return _capture.console(); }
 
-    ScratchDir _scratch;
-    char _szOldDir[4096];
+    ScratchWorkDir _scratch;
     OutputCapture _capture;
     TevFile _file;
 };

@@ -6,21 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
 // Each test runs inside its own scratch folder, which is the process's working folder.
 class FileAccessTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_NE(getcwd(_szOldDir, sizeof(_szOldDir)), nullptr);
-        ASSERT_EQ(chdir(_scratch.path().c_str()), 0);
-    }
-    void TearDown() override {
-        setCurrentDir("");
-        EXPECT_EQ(chdir(_szOldDir), 0);
-    }
     // Reads every line of a file with readTextLine: the lengths and the texts.
     void readAllLines(const std::string& sContent, std::vector<UInt32>* paLengths,
                       std::vector<std::string>* paLines) {
@@ -42,8 +33,7 @@ protected:
         CloseHandle(hFile);
     }
 
-    ScratchDir _scratch;
-    char _szOldDir[4096];
+    ScratchWorkDir _scratch;
 };
 
 TEST_F(FileAccessTest, MissingFileGivesErrorAndNullHandle) {

@@ -7,20 +7,14 @@
 
 #include <filesystem>
 #include <regex>
-#include <unistd.h>
 
 namespace {
 
 // Runs each test inside a scratch folder, since the log file lives in "logs/" there.
 class LogTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(getcwd(_szOldDir, sizeof(_szOldDir)) != nullptr, true);
-        ASSERT_EQ(chdir(_scratch.path().c_str()), 0);
-    }
     void TearDown() override {
         CLog::CloseAll();
-        EXPECT_EQ(chdir(_szOldDir), 0);
     }
     // The one file in "logs/", read after a flush.
     std::string logText() {
@@ -32,8 +26,7 @@ protected:
         return "";
     }
 
-    ScratchDir _scratch;
-    char _szOldDir[4096];
+    ScratchWorkDir _scratch;
     std::string _sLogName;
 };
 

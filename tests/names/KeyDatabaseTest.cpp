@@ -173,6 +173,57 @@ TEST_F(KeyDatabaseTest, NameSearchStartsAtTheCursor) {
     EXPECT_EQ(database.getKeyName(hashKeyName("Twice")), pszSecond);
 }
 
+// The searches give what a walk through the entries from the cursor gives, for names held
+// once, held several times (as a key list may hold them) and not held, in any order.
+TEST_F(KeyDatabaseTest, SearchesMatchAWalkFromTheCursor) {
+    std::vector<std::string> aNames;
+    std::string sFile;
+    for (int i = 0; i < 3000; ++i) {
+        aNames.push_back("K" + std::to_string(i % 7 == 0 ? i / 7 : i));
+        sFile += aNames.back() + "\r\n";
+    }
+    KeyDatabase database;
+    ASSERT_TRUE(database.readFile(writeKeyList(sFile).c_str()));
+    std::vector<UInt32> aHashes;
+    for (const std::string& sName : aNames) {
+        aHashes.push_back(hashKeyName(sName.c_str()));
+    }
+    size_t iCursor = 0;
+    unsigned int nSeed = 7;
+    for (int nStep = 0; nStep < 5000; ++nStep) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        const std::string sWanted = "K" + std::to_string((nSeed >> 8) % 3300);
+        const UInt32 nHash = hashKeyName(sWanted.c_str());
+        const char* pszExpected = nullptr;
+        for (size_t n = 0; n < aHashes.size(); ++n) {
+            const size_t i = (iCursor + n) % aHashes.size();
+            if (aHashes[i] == nHash) {
+                iCursor = i;
+                pszExpected = aNames[i].c_str();
+                break;
+            }
+        }
+        const char* pszFound = database.getKeyName(nHash);
+        ASSERT_EQ(pszFound == nullptr, pszExpected == nullptr) << sWanted;
+        if (pszFound) {
+            EXPECT_STREQ(pszFound, pszExpected);
+        }
+    }
+}
+
+TEST_F(KeyDatabaseTest, ManyAddedNamesStayFindable) {
+    KeyDatabase database;
+    for (int i = 0; i < 60000; ++i) {
+        EXPECT_TRUE(database.addKey(("N" + std::to_string(i)).c_str()));
+    }
+    EXPECT_FALSE(database.addKey("n59999"));
+    EXPECT_EQ(database.getKeyCount(), 60000u);
+    for (int i = 0; i < 60000; i += 997) {
+        const std::string sName = "N" + std::to_string(i);
+        EXPECT_STREQ(database.getKeyName(hashKeyName(sName.c_str())), sName.c_str());
+    }
+}
+
 TEST_F(KeyDatabaseTest, WriteAndReadBack) {
     KeyDatabase database;
     const char* apszNames[] = {"MAIN_TITLE", "x", "caf\xE9", "Label_With_A_Very_Long_Name_0001"};

@@ -1,6 +1,7 @@
 // Shared test support: box answers, output capture and scratch folders.
 #include "tests/support/TestSupport.h"
 
+#include "core/FileAccess.h"
 #include "core/Log.h"
 #include "platform/TestHooks.h"
 
@@ -11,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -88,6 +90,24 @@ ScratchDir::~ScratchDir() {
         if (system(sCommand.c_str()) != 0) {
             fprintf(stderr, "could not remove %s\n", _sPath.c_str());
         }
+    }
+}
+
+ScratchWorkDir::ScratchWorkDir() {
+    char szOldDir[4096];
+    if (getcwd(szOldDir, sizeof(szOldDir))) {
+        _sOldDir = szOldDir;
+    }
+    if (path().empty() || chdir(path().c_str()) != 0) {
+        ADD_FAILURE() << "cannot enter the scratch folder " << path();
+    }
+}
+
+ScratchWorkDir::~ScratchWorkDir() {
+    g_PlatformHooks.pfnFault = nullptr;
+    setCurrentDir("");
+    if (_sOldDir.empty() || chdir(_sOldDir.c_str()) != 0) {
+        ADD_FAILURE() << "cannot go back to " << _sOldDir;
     }
 }
 

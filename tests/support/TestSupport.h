@@ -61,6 +61,18 @@ private:
     std::string _sPath;
 };
 
+// A scratch folder that is the process's working folder while it lives. Afterwards the working
+// folder is the old one again, the tool's current directory is cleared and no fault hook is
+// left installed.
+class ScratchWorkDir : public ScratchDir {
+public:
+    ScratchWorkDir();
+    ~ScratchWorkDir();
+
+private:
+    std::string _sOldDir;
+};
+
 // Whole-file helpers for tests.
 std::string readWholeFile(const std::string& sPath);
 void writeWholeFile(const std::string& sPath, const std::string& sContent);
