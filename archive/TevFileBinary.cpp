@@ -329,6 +329,11 @@ bool TevFile::BinaryReader::readHeader() {
         _nPos = nHeaderBytes;
     }
     const UInt16 nCharSize = readU16(aHeader + 2);
+    // The console names the file; the check report that follows is the developers' view.
+    if (nCharSize != sizeof(TevChar) * 8) {
+        ConsolePrint("Warning: '%s' is no archive of 16-bit characters (character size %u)!",
+                     _file._szPath, static_cast<unsigned int>(nCharSize));
+    }
     ASSERT(nCharSize == sizeof(TevChar) * 8);
     return true;
 }
