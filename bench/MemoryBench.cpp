@@ -4,6 +4,7 @@
 #include "core/MemoryMgr.h"
 #include "core/Types.h"
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -42,7 +43,8 @@ const UInt32 NAMES_PER_TABLE = 2500;      // labels that the key database learns
 
 // One compile run: for each table its source buffer is read, its key array and value store
 // are made and kept, and every label's name is appended to the key database one name at a
-// time; at the end the archive lets go of everything.
+// time, its buffer growing by half again whenever it is full, as the key database grows it;
+// at the end the archive lets go of everything.
 template <typename Allocator>
 void compileRun(benchmark::State& state) {
     std::mt19937 random(1);
@@ -55,6 +57,7 @@ void compileRun(benchmark::State& state) {
         void* apValues[TABLES];
         UInt8* pNames = nullptr;
         UInt32 nNameBytes = 0;
+        UInt32 nNameCapacity = 0;
         size_t iName = 0;
         for (int iTable = 0; iTable < TABLES; ++iTable) {
             void* pSource = Allocator::Malloc(SOURCE_BYTES);
@@ -63,7 +66,10 @@ void compileRun(benchmark::State& state) {
             apValues[iTable] = Allocator::Malloc(VALUE_BYTES);
             for (UInt32 i = 0; i < NAMES_PER_TABLE; ++i) {
                 const UInt32 nLength = nameLengths[iName++];
-                pNames = static_cast<UInt8*>(Allocator::Realloc(pNames, nNameBytes + nLength));
+                if (nNameBytes + nLength > nNameCapacity) {
+                    nNameCapacity = std::max(nNameCapacity + nNameCapacity / 2, nNameBytes + nLength);
+                    pNames = static_cast<UInt8*>(Allocator::Realloc(pNames, nNameCapacity));
+                }
                 memset(pNames + nNameBytes, 'k', nLength);
                 nNameBytes += nLength;
             }
