@@ -1,6 +1,8 @@
 // The character block of one table: allocation, release and the reader of a TDAT body.
 #include "archive/TevFile.h"
 
+#include "core/FileAccess.h"
+
 CDataArray::CDataArray() : _pData(nullptr), _nCount(0), _nCapacity(0) {}
 
 CDataArray::~CDataArray() {
@@ -44,14 +46,7 @@ bool CDataArray::readData(UInt32 nBytes, HANDLE hFile) {
     }
     UInt8* pBytes = reinterpret_cast<UInt8*>(_pData);
     const UInt32 nWanted = nChars * 2;
-    UInt32 nDone = 0;
-    while (nDone < nWanted) {
-        DWORD nRead = 0;
-        if (!ReadFile(hFile, pBytes + nDone, nWanted - nDone, &nRead, nullptr) || nRead == 0) {
-            break;
-        }
-        nDone += nRead;
-    }
+    const UInt32 nDone = readFully(hFile, pBytes, nWanted);
     _nCount = nDone / 2;
     for (UInt32 i = 0; i < _nCount; ++i) {
         const UInt16 nCode = static_cast<UInt16>(pBytes[2 * i] | pBytes[2 * i + 1] << 8);

@@ -50,20 +50,6 @@ bool isTag(const UInt8* pTag, const char* pszTag) {
     return true;
 }
 
-// Reads up to nBytes, going on after partial reads; the bytes that arrived.
-UInt32 readBytes(HANDLE hFile, void* pBuffer, UInt32 nBytes) {
-    UInt8* p = static_cast<UInt8*>(pBuffer);
-    UInt32 nDone = 0;
-    while (nDone < nBytes) {
-        DWORD nRead = 0;
-        if (!ReadFile(hFile, p + nDone, nBytes - nDone, &nRead, nullptr) || nRead == 0) {
-            break;
-        }
-        nDone += nRead;
-    }
-    return nDone;
-}
-
 bool seekTo(HANDLE hFile, UInt32 nPos) {
     LONG nHigh = 0;
     const DWORD nResult = SetFilePointer(hFile, static_cast<LONG>(nPos), &nHigh, FILE_BEGIN);
@@ -219,7 +205,7 @@ bool TevFile::readTableList(UInt32 nBytes, HANDLE hFile) {
     }
     UInt8 aBody[TEV_MAX_TABLES * TEV_LIST_ENTRY_BYTES];
     const UInt32 nWanted = nEntries * TEV_LIST_ENTRY_BYTES;
-    const UInt32 nDone = readBytes(hFile, aBody, nWanted);
+    const UInt32 nDone = readFully(hFile, aBody, nWanted);
     for (UInt32 i = 0; i < nDone / TEV_LIST_ENTRY_BYTES; ++i) {
         const UInt8* pEntry = aBody + i * TEV_LIST_ENTRY_BYTES;
         char szName[TEV_TABLE_NAME_SIZE + 1];
@@ -322,7 +308,7 @@ bool TevFile::BinaryReader::readHeader() {
     UInt8 aHeader[TEV_HEADER_BYTES] = {0, 0, 0, 0};
     const UInt32 nHeaderBytes = _nFileSize < TEV_HEADER_BYTES ? _nFileSize : TEV_HEADER_BYTES;
     if (nHeaderBytes > 0) {
-        if (!seekTo(_hFile, 0) || readBytes(_hFile, aHeader, nHeaderBytes) < nHeaderBytes) {
+        if (!seekTo(_hFile, 0) || readFully(_hFile, aHeader, nHeaderBytes) < nHeaderBytes) {
             readFailed();
             return false;
         }
@@ -349,7 +335,7 @@ void TevFile::BinaryReader::readBlock(int iTable) {
     }
     char szName[TEV_TABLE_NAME_SIZE + 1];
     if (!seekTo(_hFile, table._nOffset) ||
-        readBytes(_hFile, szName, TEV_TABLE_NAME_SIZE) < TEV_TABLE_NAME_SIZE) {
+        readFully(_hFile, szName, TEV_TABLE_NAME_SIZE) < TEV_TABLE_NAME_SIZE) {
         readFailed();
         return;
     }
@@ -369,7 +355,7 @@ void TevFile::BinaryReader::readSections(int iTable, UInt32 nEnd, bool bFirst) {
            UInt64(_nPos) + TEV_SECTION_HEADER_BYTES <= nEnd) {
         UInt8 aHeader[TEV_SECTION_HEADER_BYTES];
         if (!seekTo(_hFile, _nPos) ||
-            readBytes(_hFile, aHeader, sizeof(aHeader)) < sizeof(aHeader)) {
+            readFully(_hFile, aHeader, sizeof(aHeader)) < sizeof(aHeader)) {
             readFailed();
             return;
         }
@@ -438,7 +424,7 @@ void TevFile::BinaryReader::readKeySection(int iTable, UInt32 nStart, UInt32 nBy
     }
     const UInt32 nWanted = _nKeys * TEV_KEY_ENTRY_BYTES;
     _pKeyBytes = new UInt8[nWanted];
-    if (readBytes(_hFile, _pKeyBytes, nWanted) < nWanted) {
+    if (readFully(_hFile, _pKeyBytes, nWanted) < nWanted) {
         _nKeys = 0;
         readFailed();
     }

@@ -78,6 +78,19 @@ bool setCurrentDir(const char* pszDir) {
     return true;
 }
 
+UInt32 readFully(HANDLE hFile, void* pBuffer, UInt32 nBytes) {
+    UInt8* p = static_cast<UInt8*>(pBuffer);
+    UInt32 nDone = 0;
+    while (nDone < nBytes) {
+        DWORD nRead = 0;
+        if (!ReadFile(hFile, p + nDone, nBytes - nDone, &nRead, nullptr) || nRead == 0) {
+            break;
+        }
+        nDone += nRead;
+    }
+    return nDone;
+}
+
 UInt32 readTextLine(HANDLE hFile, char* pszLine) {
     ASSERT(pszLine);
     if (!pszLine) {

@@ -25,6 +25,10 @@ UInt32 openPathHandle(HANDLE* phFile, const char* pszPath, int nMode);
 // openFileHandle fails with ERROR_FILENAME_EXCED_RANGE instead of opening a wrong file.
 bool setCurrentDir(const char* pszDir);
 
+// Reads up to nBytes from the file position, going on after partial reads; returns the bytes
+// that arrived, fewer only at the end of the file or on a failed read.
+UInt32 readFully(HANDLE hFile, void* pBuffer, UInt32 nBytes);
+
 // Reads the next line, with its line end, into the 256-byte pszLine (at most 255 bytes kept).
 // Returns the bytes that the line takes in the file, 0 at the end of the file.
 UInt32 readTextLine(HANDLE hFile, char* pszLine);

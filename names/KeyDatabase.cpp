@@ -123,14 +123,7 @@ bool KeyDatabase::readFile(const char* pszFile) {
         return false;
     }
     char* pszData = static_cast<char*>(resizeBlock(nullptr, nSize + 1));
-    UInt32 nDone = 0;
-    while (nDone < nSize) {
-        DWORD nRead = 0;
-        if (!ReadFile(hFile, pszData + nDone, nSize - nDone, &nRead, nullptr) || nRead == 0) {
-            break;
-        }
-        nDone += nRead;
-    }
+    const UInt32 nDone = readFully(hFile, pszData, nSize);
     CloseHandle(hFile);
     if (nDone < nSize) {
         CMemoryMgr::Free(pszData);
