@@ -1,11 +1,13 @@
 # Front door: `make` builds, `make test` builds and runs every test, `make demo` runs the
-# tool on the bundled example. Everything builds under build/ (build-asan/ for the sanitizers).
+# tool on the bundled example. Everything builds under build/ (build-asan/ for the sanitizers,
+# build-fuzz/ for the fuzz targets, made with clang).
 BUILD     ?= build
 ASAN      ?= build-asan
+FUZZ      ?= build-fuzz
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKEARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build tool test test-asan bench demo clean
+.PHONY: all deps configure build tool test test-asan bench demo fuzz fuzz-smoke clean
 
 all: build
 
@@ -35,8 +37,17 @@ bench: deps
 	$(BUILD)/bench/tevtool_bench
 	sh bench/tool_bench.sh $(BUILD)/tevtool 8 20000
 
+fuzz:
+	@sh tools/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_FUZZ=ON \
+		-DTEV_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz
+
+fuzz-smoke: fuzz
+	sh tools/fuzz-smoke.sh $(FUZZ)
+
 demo: tool
 	@sh tools/demo.sh $(BUILD)/tevtool
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)
