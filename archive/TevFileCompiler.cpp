@@ -219,8 +219,9 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     startState(state);
 
     // Stores the value collected so far under the current key, as far as the table has room.
+    // A value that a NUL byte ends before its first character is empty and yields no key.
     auto storeValue = [&]() {
-        if (!state._bKeyValid) {
+        if (!state._bKeyValid || state._szValue[0] == 0) {
             return;
         }
         if (_aKeys[iTable]._nCount >= _aKeys[iTable]._nCapacity) {

@@ -172,6 +172,10 @@ std::vector<CompileCase> compileCases() {
          {}},
         {"a NUL byte ends the value", std::string("[A]ab\0cd[B]e", 12),
          {entry("A", "ab"), entry("B", "e")}, {}},
+        // Found by the source fuzz target: the empty value had a key, which a decompilation
+        // wrote as a label that compiled back into nothing.
+        {"a NUL byte first leaves the value empty, without a key",
+         std::string("\0\0\0\xFF{ note }[A]\0x[B]e[C]\0", 25), {entry("B", "e")}, {}},
         {"hexadecimal label", "[0x1234ABCD]v[0xab]w[0X00000000]z",
          {keyEntry(0x1234ABCD, "v"), keyEntry(0xAB, "w"), keyEntry(0, "z")}, {}},
         {"hexadecimal label read up to its first other character", "[0x12ZZ]v",

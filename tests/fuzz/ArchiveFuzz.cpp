@@ -1,6 +1,7 @@
 // Fuzz target: an archive from the input's bytes is loaded and decompiled into a scratch
 // folder, as `tevtool --decompile` does, with a key list and a mission list in place. Every
-// key that the reader keeps must point at a 0-terminated value inside its own table.
+// key that the reader keeps must point at a 0-terminated value inside its own table, and what
+// it keeps must be sound: written as an archive again and loaded back, it is the same.
 #include "archive/TevFile.h"
 #include "names/MissionNames.h"
 #include "platform/Win32.h"
@@ -42,6 +43,43 @@ void checkKeys(const TevFile& file) {
     }
 }
 
+bool sameValue(const TevChar* p1, const TevChar* p2) {
+    while (*p1 != 0 && *p1 == *p2) {
+        ++p1;
+        ++p2;
+    }
+    return *p1 == *p2;
+}
+
+void checkSame(const TevFile& written, const TevFile& loaded) {
+    if (written.getTableCount() != loaded.getTableCount()) {
+        FuzzFail("%d tables written, %d loaded back", written.getTableCount(),
+                 loaded.getTableCount());
+    }
+    for (int i = 0; i < written.getTableCount(); ++i) {
+        const char* pszName = written.getTable(i)->_szName;
+        if (strncmp(pszName, loaded.getTable(i)->_szName, TEV_TABLE_NAME_SIZE) != 0) {
+            FuzzFail("table %d written as '%.8s', loaded back as '%.8s'", i, pszName,
+                     loaded.getTable(i)->_szName);
+        }
+        const CKeyArray* pWritten = written.getKeys(i);
+        const CKeyArray* pLoaded = loaded.getKeys(i);
+        if (pWritten->_nCount != pLoaded->_nCount ||
+            written.getData(i)->_nCount != loaded.getData(i)->_nCount) {
+            FuzzFail("table '%.8s': %u keys and %u characters written, %u and %u loaded back",
+                     pszName, pWritten->_nCount, written.getData(i)->_nCount, pLoaded->_nCount,
+                     loaded.getData(i)->_nCount);
+        }
+        for (UInt32 k = 0; k < pWritten->_nCount; ++k) {
+            if (pWritten->_pKeys[k]._nHash != pLoaded->_pKeys[k]._nHash ||
+                !sameValue(pWritten->_pKeys[k]._pValue, pLoaded->_pKeys[k]._pValue)) {
+                FuzzFail("table '%.8s' key %u (0x%08X) changed when loaded back", pszName, k,
+                         pWritten->_pKeys[k]._nHash);
+            }
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -61,12 +99,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     const std::string sArchive = sWork + "/in.tev";
     const std::string sKeys = sWork + "/keys.txt";
     const std::string sOut = sWork + "/out";
+    const std::string sAgain = sWork + "/again.tev";
     FuzzWriteFile(sArchive, pData, nSize);
     FuzzWriteFile(sKeys, reinterpret_cast<const uint8_t*>(s_szKeys), sizeof(s_szKeys) - 1);
 
     TevFile* pFile = new TevFile;
     pFile->openFile(sArchive.c_str());
     checkKeys(*pFile);
+    if (!pFile->writeBinaryData(sAgain.c_str(), true)) {
+        FuzzFail("the archive '%s' was not written", sAgain.c_str());
+    }
+    TevFile* pAgain = new TevFile;
+    pAgain->openFile(sAgain.c_str());
+    checkSame(*pFile, *pAgain);
+    delete pAgain;
     pFile->loadKeys(sKeys.c_str());
     if (pFile->getTableCount() > 1) {
         CreateDirectoryA(sOut.c_str(), nullptr);

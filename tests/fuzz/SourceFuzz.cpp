@@ -1,14 +1,18 @@
 // Fuzz target: a source from the input's bytes is compiled, written as an archive and loaded
 // back; the loaded archive must hold the same tables with the same keys and values. The source
 // is compiled once as the only table (an archive without a table list) and then once more as a
-// second table (an archive with one).
+// second table (an archive with one). The table is also decompiled, and the source written
+// must compile back into the same keys and values.
 #include "archive/TevFile.h"
 #include "core/FileAccess.h"
 #include "tests/fuzz/FuzzSupport.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -77,6 +81,36 @@ void writeAndLoadBack(TevFile* pFile, const std::string& sArchive) {
     delete pLoaded;
 }
 
+// A table's keys with their values, in an order that does not depend on how the sort placed
+// keys of equal hash.
+std::vector<std::pair<UInt32, std::u16string>> keysAndValues(const TevFile& file, int iTable) {
+    std::vector<std::pair<UInt32, std::u16string>> aPairs;
+    const CKeyArray* pKeys = file.getKeys(iTable);
+    for (UInt32 k = 0; pKeys && k < pKeys->_nCount; ++k) {
+        std::u16string sValue;
+        for (const TevChar* p = pKeys->_pKeys[k]._pValue; *p != 0; ++p) {
+            sValue += static_cast<char16_t>(*p);
+        }
+        aPairs.emplace_back(pKeys->_pKeys[k]._nHash, sValue);
+    }
+    std::sort(aPairs.begin(), aPairs.end());
+    return aPairs;
+}
+
+// The single table decompiled, and the source written compiled again.
+void checkDecompiled(TevFile* pFile, const std::string& sWork) {
+    const std::string sName = sWork + "/decompiled";
+    if (!pFile->writeSource(sName.c_str())) {
+        FuzzFail("the table was not decompiled");
+    }
+    TevFile* pAgain = new TevFile;
+    compileInto(pAgain, sName + ".txt", "MAIN");
+    if (keysAndValues(*pFile, 0) != keysAndValues(*pAgain, 0)) {
+        FuzzFail("the decompiled source compiles into other keys or values");
+    }
+    delete pAgain;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -92,6 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     TevFile* pFile = new TevFile;
     compileInto(pFile, sSource, "MAIN");
     writeAndLoadBack(pFile, sWork + "/one.tev");
+    checkDecompiled(pFile, sWork);
     compileInto(pFile, sSource, "T1");
     writeAndLoadBack(pFile, sWork + "/two.tev");
     delete pFile;
