@@ -72,6 +72,9 @@ public:
 
     // Source compiler and writer.
     bool readTableSource(HANDLE hFile, const char* pszTable);
+    // The source file that the next readTableSource reads, as the user can open it: named in
+    // the location line of each warning ("" gives the line alone). Too long a path is cut.
+    void setSourcePath(const char* pszPath);
     bool writeSource(const char* szName);
     bool writeTableSource(HANDLE hFile, const char* pszTable);
 
@@ -88,4 +91,5 @@ private:
     KeyDatabase* _pKeyDatabase;             // owned; never null while the archive lives
     char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
     bool _bListHeadKept;                    // readTableList kept its first entry as table 0
+    char _szSourcePath[MAX_PATH];           // source named by the compiler's warnings, or ""
 };
