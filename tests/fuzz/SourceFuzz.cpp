@@ -5,6 +5,7 @@
 // must compile back into the same keys and values.
 #include "archive/TevFile.h"
 #include "core/FileAccess.h"
+#include "names/KeyDatabase.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <algorithm>
@@ -97,12 +98,21 @@ std::vector<std::pair<UInt32, std::u16string>> keysAndValues(const TevFile& file
     return aPairs;
 }
 
-// The single table decompiled, and the source written compiled again.
-void checkDecompiled(TevFile* pFile, const std::string& sWork) {
+// The single table decompiled as the tool does it, from the archive written and with the key
+// list that the compilation wrote; the source written must compile into the same table.
+void checkDecompiled(TevFile* pFile, const std::string& sWork, const std::string& sArchive) {
+    const std::string sKeys = sWork + "/keys.txt";
     const std::string sName = sWork + "/decompiled";
-    if (!pFile->writeSource(sName.c_str())) {
+    if (!pFile->getKeyDatabase()->writeFile(sKeys.c_str())) {
+        FuzzFail("the key list '%s' was not written", sKeys.c_str());
+    }
+    TevFile* pArchive = new TevFile;
+    pArchive->openFile(sArchive.c_str());
+    pArchive->loadKeys(sKeys.c_str());
+    if (!pArchive->writeSource(sName.c_str())) {
         FuzzFail("the table was not decompiled");
     }
+    delete pArchive;
     TevFile* pAgain = new TevFile;
     compileInto(pAgain, sName + ".txt", "MAIN");
     if (keysAndValues(*pFile, 0) != keysAndValues(*pAgain, 0)) {
@@ -126,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     TevFile* pFile = new TevFile;
     compileInto(pFile, sSource, "MAIN");
     writeAndLoadBack(pFile, sWork + "/one.tev");
-    checkDecompiled(pFile, sWork);
+    checkDecompiled(pFile, sWork, sWork + "/one.tev");
     compileInto(pFile, sSource, "T1");
     writeAndLoadBack(pFile, sWork + "/two.tev");
     delete pFile;
