@@ -17,6 +17,7 @@
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 
 #include <cstdlib>
@@ -166,8 +167,10 @@ void TevFile::sortTables() {
 bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
     ConsolePrint("Writing '%s'", szFile);
     HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, szFile, FILE_MODE_WRITE) != 0 || hFile == _INVALID_HANDLE) {
+    const UInt32 nError = openFileHandle(&hFile, szFile, FILE_MODE_WRITE);
+    if (nError != 0 || hFile == _INVALID_HANDLE) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!\n", szFile);
+        PrintReason(nError);
         return false;
     }
     sortTables();
@@ -533,7 +536,9 @@ void TevFile::BinaryReader::forgetTable() {
 // A read that failed although its data lies in the file: printed once, and the load ends.
 void TevFile::BinaryReader::readFailed() {
     if (!_bReadFailed) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to read '%s'!\n", _file._szPath);
+        PrintReason(nError != 0 ? nError : ERROR_HANDLE_EOF);
     }
     _bReadFailed = true;
     _bCut = true;
