@@ -7,6 +7,7 @@
 #include "core/Types.h"
 #include "platform/Win32.h"
 
+class CFileWriter;
 class KeyDatabase;
 
 #define TEV_MAX_TABLES 200
@@ -82,6 +83,9 @@ private:
     class BinaryReader;  // the steps of loadBinaryData
     void sortTables();
     void addValue(int iTable, UInt32 nHash, char* pszValue);
+    // Writes table iTable, named pszTable, through out. False only when a value has no key:
+    // the text before it stays written. Failed writes are the writer's to tell.
+    bool writeTableSource(CFileWriter& out, int iTable, const char* pszTable);
 
     HANDLE _hFile;                          // archive opened by openFile, or null
     TableEntry _aTables[TEV_MAX_TABLES];    // the table list; the id is the index

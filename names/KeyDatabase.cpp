@@ -4,7 +4,7 @@
 
 #include "archive/SourceEncoding.h"
 #include "core/FileAccess.h"
-#include "core/FileWriter.h"
+#include "core/OutputFile.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
 #include "core/ProblemLines.h"
@@ -260,19 +260,19 @@ void KeyDatabase::indexEntry(UInt32 iEntry) {
 // created or a write fails; the error is printed with the path.
 bool KeyDatabase::writeFile(const char* pszFile) {
     ConsolePrint("Writing keys to '%s'\n", pszFile);
-    HANDLE hFile = _INVALID_HANDLE;
-    const UInt32 nOpenError = openFileHandle(&hFile, pszFile, FILE_MODE_WRITE);
-    if (nOpenError != 0 || hFile == _INVALID_HANDLE) {
+    COutputFile output;
+    const UInt32 nOpenError = output.Open(pszFile, OUTPUT_PLAIN);
+    if (nOpenError != 0) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!\n", pszFile);
         PrintReason(nOpenError);
         return false;
     }
-    CFileWriter writer(hFile, pszFile);
+    CFileWriter& writer = output.Writer();
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
         writeName(writer, _pszData + _pHashes[i]._nOffset);
         writer.Write("\r\n", 2);
     }
-    return writer.Close();
+    return output.Commit();
 }
 
 // Searches from the cursor on and leaves the cursor on the entry found; after a failed search
