@@ -129,9 +129,15 @@ bool MissionNames::loadNames(const char* pszFile) {
     snprintf(szWhat, sizeof(szWhat), "mission list '%s'", pszFile);
     while (readTextLine(hFile, szLine) != 0) {
         ++nLine;
+        const UInt32 nBytes = static_cast<UInt32>(strlen(szLine));
         if (isUtf8Text()) {
-            const UInt32 nBytes = static_cast<UInt32>(strlen(szLine));
             szLine[convertUtf8ToCp1252(szLine, nBytes, szWhat, pszFile, nLine)] = 0;
+        } else if (nLine == 1 && nBytes >= 3 && memcmp(szLine, "\xEF\xBB\xBF", 3) == 0) {
+            // The byte order mark would be taken into the first table name.
+            ConsolePrint("Warning: Mission list '%s' starts with a UTF-8 byte order mark, but it "
+                         "is read as Windows-1252: give --utf8 to read it as UTF-8!",
+                         pszFile);
+            PrintLocation(pszFile, nLine);
         }
         const char cFirst = szLine[0];
         if (cFirst == ';' || cFirst == '\r' || cFirst == '\n' || cFirst == 0) {

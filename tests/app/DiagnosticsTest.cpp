@@ -246,6 +246,17 @@ TEST_F(DiagnosticsTest, MissionListWarningsNameTheirLine) {
         << result.sOut;
     EXPECT_TRUE(contains(result.sOut, "longer than 7 characters, skipped!\n  at missions.txt:4\n"))
         << result.sOut;
+
+    // A list saved with a byte order mark is pointed at --utf8, which reads its first line.
+    write("missions.txt", "\xEF\xBB\xBFMAIN = A\r\n");
+    EXPECT_TRUE(contains(run("ONE.txt").sOut,
+                         "Warning: Mission list 'missions.txt' starts with a UTF-8 byte order "
+                         "mark, but it is read as Windows-1252: give --utf8 to read it as UTF-8!\n"
+                         "  at missions.txt:1\n"));
+    ASSERT_EQ(run("ONE.txt --writekeys keys.txt").nStatus, 0);
+    const RunResult result8 = run("--utf8 --decompile ONE.tev --out OUT");
+    EXPECT_FALSE(contains(result8.sOut, "Warning")) << result8.sOut;
+    EXPECT_EQ(read("OUT.txt").rfind("{ a }\r\n", 0), 0u) << read("OUT.txt");
 }
 
 // The same texts as Windows-1252 and as UTF-8: accents, the euro sign and quotes, whose
