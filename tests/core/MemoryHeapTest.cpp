@@ -89,10 +89,15 @@ TEST_F(MemoryHeapTest, InitLeavesOneFreeBlockAndTheBinsArray) {
     }
 }
 
-// True when nBytes bytes at p all hold nByte.
-bool allBytesAre(const void* p, UInt32 nBytes, UInt8 nByte) {
+// True when nBytes bytes at p all hold nByte (read past any poisoning, as free space is).
+HEAP_INTERNAL bool allBytesAre(const void* p, UInt32 nBytes, UInt8 nByte) {
     const UInt8* pBytes = static_cast<const UInt8*>(p);
-    return std::all_of(pBytes, pBytes + nBytes, [nByte](UInt8 n) { return n == nByte; });
+    for (UInt32 i = 0; i < nBytes; ++i) {
+        if (pBytes[i] != nByte) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // The region is filled as blocks reach it: every block handed out holds the fill byte where
@@ -100,6 +105,7 @@ bool allBytesAre(const void* p, UInt32 nBytes, UInt8 nByte) {
 // while the part of the region that no block has reached is left untouched.
 TEST_F(MemoryHeapTest, BlocksHoldTheFillByteThoughTheRegionIsFilledAsTheyReachIt) {
     const UInt8 OLD_BYTE = 0xAB;
+    HeapUnpoison(s_aRegion, REGION_BYTES);
     memset(s_aRegion, OLD_BYTE, REGION_BYTES);
     initHeap(REGION_BYTES, false);
     void* pSmall = take(100);
@@ -113,6 +119,7 @@ TEST_F(MemoryHeapTest, BlocksHoldTheFillByteThoughTheRegionIsFilledAsTheyReachIt
 
     // Heap with bins: the rest behind the bins array is a block of 512 bytes, which goes into
     // a bin with only its descriptor and links filled, and comes out whole.
+    HeapUnpoison(s_aRegion, REGION_BYTES);
     memset(s_aRegion, OLD_BYTE, REGION_BYTES);
     initHeap(3888 + 512, true);
     void* pBinned = take(500);
