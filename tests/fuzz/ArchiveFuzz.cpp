@@ -1,7 +1,8 @@
 // Fuzz target: an archive from the input's bytes is loaded and decompiled into a scratch
 // folder, as `tevtool --decompile` does, with a key list and a mission list in place. Every
 // key that the reader keeps must point at a 0-terminated value inside its own table, and what
-// it keeps must be sound: written as an archive again and loaded back, it is the same.
+// it keeps must be sound: written as an archive again and loaded back, it is the same. Table
+// names from the archive must not place a file outside the output folder.
 #include "archive/TevFile.h"
 #include "names/MissionNames.h"
 #include "platform/Win32.h"
@@ -119,5 +120,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
     pFile->writeSource(sOut.c_str());
     delete pFile;
+    const char* const apszWritten[] = {"in.tev", "keys.txt", "again.tev", "out", "out.txt",
+                                       nullptr};
+    FuzzCheckWorkArea(apszWritten);
     return 0;
 }

@@ -40,21 +40,38 @@ int answerReport(const char* pszText, const char* pszCaption, UINT) {
 
 void removeTree(const std::string& sPath);
 
-// Removes whatever a folder holds except the entry named pszKeep (null keeps nothing).
-void emptyFolder(const std::string& sPath, const char* pszKeep) {
+std::vector<std::string> folderEntries(const std::string& sPath) {
     std::vector<std::string> aNames;
     if (DIR* pDir = opendir(sPath.c_str())) {
         while (dirent* pEntry = readdir(pDir)) {
-            const char* pszName = pEntry->d_name;
-            if (strcmp(pszName, ".") != 0 && strcmp(pszName, "..") != 0 &&
-                !(pszKeep && strcmp(pszName, pszKeep) == 0)) {
-                aNames.push_back(pszName);
+            if (strcmp(pEntry->d_name, ".") != 0 && strcmp(pEntry->d_name, "..") != 0) {
+                aNames.push_back(pEntry->d_name);
             }
         }
         closedir(pDir);
     }
-    for (const std::string& sName : aNames) {
-        removeTree(sPath + "/" + sName);
+    return aNames;
+}
+
+// Ends the run when the folder holds an entry other than those named.
+void checkOnly(const std::string& sPath, const char* const* apszAllowed) {
+    for (const std::string& sName : folderEntries(sPath)) {
+        bool bAllowed = false;
+        for (const char* const* ppsz = apszAllowed; *ppsz && !bAllowed; ++ppsz) {
+            bAllowed = sName == *ppsz;
+        }
+        if (!bAllowed) {
+            FuzzFail("'%s' was written into '%s'", sName.c_str(), sPath.c_str());
+        }
+    }
+}
+
+// Removes whatever a folder holds except the entry named pszKeep (null keeps nothing).
+void emptyFolder(const std::string& sPath, const char* pszKeep) {
+    for (const std::string& sName : folderEntries(sPath)) {
+        if (!(pszKeep && sName == pszKeep)) {
+            removeTree(sPath + "/" + sName);
+        }
     }
 }
 
@@ -135,6 +152,14 @@ const std::string& FuzzFreshWorkDir() {
     emptyFolder(s_sWork + "/w1", "w2");
     emptyFolder(s_sDeepest, nullptr);
     return s_sDeepest;
+}
+
+void FuzzCheckWorkArea(const char* const* apszAllowed) {
+    const char* const apszFirst[] = {"w1", nullptr};
+    const char* const apszSecond[] = {"w2", nullptr};
+    checkOnly(s_sWork, apszFirst);
+    checkOnly(s_sWork + "/w1", apszSecond);
+    checkOnly(s_sDeepest, apszAllowed);
 }
 
 void FuzzWriteFile(const std::string& sPath, const uint8_t* pData, size_t nSize) {

@@ -16,6 +16,10 @@ void FuzzInit();
 // Every call empties the area and gives its deepest folder (no trailing separator).
 const std::string& FuzzFreshWorkDir();
 
+// Ends the run as a finding when the work area holds anything but the deepest folder's entries
+// named in apszAllowed (a null-terminated list): a name from data has placed a file elsewhere.
+void FuzzCheckWorkArea(const char* const* apszAllowed);
+
 // Writes the bytes to the file at sPath, replacing it; aborts when that fails.
 void FuzzWriteFile(const std::string& sPath, const uint8_t* pData, size_t nSize);
 std::string FuzzReadFile(const std::string& sPath);

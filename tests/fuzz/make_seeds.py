@@ -55,6 +55,14 @@ def main():
             (b"M01", ["Go"], [0x3333]),
             (b"SHOP", ["Buy", ""], [0x4444, 0x5555]),
         ]),
+        "hostile-names.tev": archive([
+            (b"MAIN", ["m"], [0x1234]),
+            (b"..\\keys", ["k"], [0x1234]),
+            (b"../../x", ["x"], [0x1234]),
+            (b"C:x", ["c"], [0x1234]),
+            (b"..", ["d"], [0x1234]),
+            (b"a\x01b", ["e"], [0x1234]),
+        ]),
         "shared-value.tev": header + section(b"TKEY", struct.pack("<IIII", 0, 1, 0, 2)) +
                             section(b"TDAT", chars("Twice")),
     }
