@@ -24,7 +24,11 @@ bool isMainName(const char* pszName) {
 }  // namespace
 
 TevFile::TevFile()
-    : _hFile(_INVALID_HANDLE), _nTableCount(0), _pKeyDatabase(nullptr), _bListHeadKept(false) {
+    : _hFile(_INVALID_HANDLE),
+      _nTableCount(0),
+      _pKeyDatabase(nullptr),
+      _pMarks(nullptr),
+      _bListHeadKept(false) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
     _pKeyDatabase = new KeyDatabase();
@@ -37,6 +41,8 @@ TevFile::~TevFile() {
     }
     delete _pKeyDatabase;
     _pKeyDatabase = nullptr;
+    delete[] _pMarks;
+    _pMarks = nullptr;
 }
 
 // Loads the archive szFile and keeps its handle until the next openFile or the destruction.
@@ -194,4 +200,38 @@ int TevFile::addTable(const char* pszName) {
     table._nOffset = 0;
     ++_nTableCount;
     return iTable;
+}
+
+bool TevFile::reserveTable(int iTable, UInt32 nKeys, UInt32 nChars) {
+    if (iTable < 0 || iTable >= _nTableCount) {
+        return false;
+    }
+    return _aKeys[iTable].Allocate(nKeys) && _aData[iTable].allocate(nChars);
+}
+
+bool TevFile::appendValue(int iTable, UInt32 nHash, const TevChar* pText, UInt32 nChars,
+                          SourceMark eMark) {
+    if (iTable < 0 || iTable >= _nTableCount) {
+        return false;
+    }
+    CKeyArray& keys = _aKeys[iTable];
+    CDataArray& data = _aData[iTable];
+    if (keys._nCount >= keys._nCapacity || data._nCount >= data._nCapacity ||
+        nChars > data._nCapacity - data._nCount - 1) {
+        return false;
+    }
+    TevChar* pValue = data._pData + data._nCount;
+    memcpy(pValue, pText, nChars * sizeof(TevChar));
+    pValue[nChars] = 0;
+    keys._pKeys[keys._nCount]._pValue = pValue;
+    keys._pKeys[keys._nCount]._nHash = nHash;
+    ++keys._nCount;
+    if (eMark != SOURCE_MARK_NONE) {
+        if (!_pMarks) {
+            _pMarks = new CSourceMarks[TEV_MAX_TABLES];
+        }
+        _pMarks[iTable].Mark(data._nCount, eMark);
+    }
+    data._nCount += nChars + 1;
+    return true;
 }

@@ -3,6 +3,7 @@
 // converted text of each value).
 #include "archive/TevFile.h"
 
+#include "archive/KeyOrder.h"
 #include "archive/Version.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
@@ -13,7 +14,6 @@
 #include "names/MissionNames.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -25,43 +25,6 @@ void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
     for (UInt32 i = 0; i < nChars; ++i) {
         out.WriteByte(static_cast<UInt8>(TevCharToByte(pText[i])));
     }
-}
-
-// Characters of the value at pValue before its 0, but never past the nLeft characters that
-// remain in the table's block.
-UInt32 valueLength(const TevChar* pValue, UInt32 nLeft) {
-    UInt32 nChars = 0;
-    while (nChars < nLeft && pValue[nChars] != 0) {
-        ++nChars;
-    }
-    return nChars;
-}
-
-// A key with its place in the key array, for walking the keys in the order of their values.
-struct KeyByValue {
-    const TevChar* _pValue;  // where the key's value starts
-    UInt32 _iKey;            // index in the table's key array
-};
-
-int cmpKeyByValue(const void* p1, const void* p2) {
-    const KeyByValue* pKey1 = static_cast<const KeyByValue*>(p1);
-    const KeyByValue* pKey2 = static_cast<const KeyByValue*>(p2);
-    if (pKey1->_pValue != pKey2->_pValue) {
-        return pKey1->_pValue < pKey2->_pValue ? -1 : 1;
-    }
-    return pKey1->_iKey < pKey2->_iKey ? -1 : (pKey1->_iKey > pKey2->_iKey ? 1 : 0);
-}
-
-// The table's keys ordered by where their values start, and among keys of one value by
-// their order in the key array. The caller releases the array with delete[].
-KeyByValue* sortKeysByValue(const CKeyArray& keys) {
-    KeyByValue* aSorted = new KeyByValue[keys._nCount > 0 ? keys._nCount : 1];
-    for (UInt32 i = 0; i < keys._nCount; ++i) {
-        aSorted[i]._pValue = keys._pKeys[i]._pValue;
-        aSorted[i]._iKey = i;
-    }
-    qsort(aSorted, keys._nCount, sizeof(KeyByValue), cmpKeyByValue);
-    return aSorted;
 }
 
 // The first key, in array order, whose value starts at pValue; null if none. The values are
@@ -215,6 +178,12 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
             return false;
         }
         const UInt32 nChars = valueLength(pValue, data._nCount - iPos);
+        if (_pMarks && _pMarks[iTable].IsFirstNew(iPos)) {
+            out.WriteText("{ New in this version: not yet translated }\r\n");
+        }
+        if (_pMarks && _pMarks[iTable].IsGone(iPos)) {
+            out.WriteText("{ No longer in the game }\r\n");
+        }
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {
             out.WriteText("[");
