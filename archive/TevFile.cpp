@@ -31,6 +31,7 @@ TevFile::TevFile()
       _bListHeadKept(false) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
+    _szSourcePath[0] = '\0';
     _pKeyDatabase = new KeyDatabase();
 }
 
