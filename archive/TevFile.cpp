@@ -50,6 +50,7 @@ TevFile::TevFile()
     : _hFile(_INVALID_HANDLE), _nTableCount(0), _pKeyDatabase(nullptr), _bListHeadKept(false) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
+    _szSourcePath[0] = '\0';
     _pKeyDatabase = new KeyDatabase();
 }
 

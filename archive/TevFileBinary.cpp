@@ -16,6 +16,7 @@
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
+#include "core/OutputFile.h"
 #include "core/Log.h"
 #include "core/Report.h"
 
@@ -198,12 +199,12 @@ void TevFile::sortTables() {
 }
 
 // Writes all tables to szFile, "MAIN" first and the rest by name; the tables stay in that
-// order afterwards and each keeps its block offset. False when the file cannot be opened or
-// a write fails; both are printed with the path.
+// order afterwards and each keeps its block offset. The file is replaced whole, only once it
+// is complete. False when it cannot be opened or written; both are printed with the path.
 bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
     ConsolePrint("Writing '%s'", szFile);
-    HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, szFile, FILE_MODE_WRITE) != 0 || hFile == _INVALID_HANDLE) {
+    COutputFile output;
+    if (output.Open(szFile, OUTPUT_PLAIN) != 0) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!\n", szFile);
         return false;
     }
@@ -211,7 +212,7 @@ bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
     const bool bTabl = _nTableCount > 1 || bWriteTabl;
     layOutBlocks(_aTables, _aKeys, _aData, _nTableCount, bTabl);
 
-    CFileWriter writer(hFile, szFile);
+    CFileWriter& writer = output.Writer();
     writer.WriteU16(TEV_FORMAT_WORD);
     writer.WriteU16(sizeof(TevChar) * 8);
     if (bTabl) {
@@ -226,7 +227,7 @@ bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
         ConsolePrint("Writing '%s' table\n", _aTables[i]._szName);
         writeBlock(writer, _aTables[i], _aKeys[i], _aData[i], i > 0);
     }
-    return writer.Close();
+    return output.Commit();
 }
 
 // TABL body: nBytes / 12 entries, at most 200, each entered with addTable, which leaves out

@@ -7,6 +7,7 @@
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
+#include "core/OutputFile.h"
 #include "core/Log.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
@@ -109,21 +110,65 @@ bool isNameUsed(const FolderNames& used, const char* pszName) {
     return false;
 }
 
-// The file name of table iTable in a folder: its name + ".txt". A table named like one
-// written before, whatever the case, would overwrite that file, so it gets a number behind
-// its name (its id, or the next free one) and a warning.
+// Characters that no file name may hold, here or on Windows, besides control characters.
+bool isForbiddenInName(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || strchr("\\/:*?\"<>|", c) != nullptr;
+}
+
+// The table name made fit for a file name inside the output folder: every separator, drive
+// colon, control character or other character that a file name cannot hold becomes '_', and
+// so does each dot of the names "." and "..". True when anything was replaced.
+bool makeSafeName(char* pszSafe, const char* pszTable) {
+    bool bChanged = false;
+    const bool bDots = strcmp(pszTable, ".") == 0 || strcmp(pszTable, "..") == 0;
+    size_t i = 0;
+    for (; pszTable[i] != '\0' && i + 1 < FOLDER_NAME_SIZE; ++i) {
+        const bool bReplace = bDots || isForbiddenInName(pszTable[i]);
+        pszSafe[i] = bReplace ? '_' : pszTable[i];
+        bChanged = bChanged || bReplace;
+    }
+    pszSafe[i] = '\0';
+    return bChanged;
+}
+
+// The table name as a warning shows it: characters that are not printable as \xNN.
+void makeShownName(char* pszShown, size_t nSize, const char* pszTable) {
+    size_t nUsed = 0;
+    pszShown[0] = '\0';
+    for (const char* p = pszTable; *p != '\0' && nUsed + 5 < nSize; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) {
+            nUsed += static_cast<size_t>(snprintf(pszShown + nUsed, nSize - nUsed, "\\x%02X", c));
+        } else {
+            pszShown[nUsed++] = *p;
+            pszShown[nUsed] = '\0';
+        }
+    }
+}
+
+// The file name of table iTable in a folder: its name, made safe, + ".txt". A table named
+// like one written before, whatever the case, would overwrite that file, so it gets a number
+// behind its name (its id, or the next free one) and a warning.
 void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int iTable) {
+    char szSafe[FOLDER_NAME_SIZE];
+    if (makeSafeName(szSafe, pszTable)) {
+        char szShown[4 * FOLDER_NAME_SIZE + 8];
+        makeShownName(szShown, sizeof(szShown), pszTable);
+        ConsolePrint("Warning: Table name '%s' cannot name a file as it stands, writing the "
+                     "table to '%s.txt'!",
+                     szShown, szSafe);
+    }
     char* pszBase = used.aszNames[used.nCount];
-    snprintf(pszBase, FOLDER_NAME_SIZE, "%s", pszTable);
+    snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
     for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", pszTable, nSuffix);
+        snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
     }
     ++used.nCount;
     snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);
-    if (strcmp(pszBase, pszTable) != 0) {
+    if (strcmp(pszBase, szSafe) != 0) {
         ConsolePrint("Warning: Table '%s' is named like a table written before, writing it to "
                      "'%s'!",
-                     pszTable, pszFile);
+                     szSafe, pszFile);
     }
 }
 
@@ -139,9 +184,10 @@ void writeHeader(CFileWriter& out) {
 
 }  // namespace
 
-// Writes one file per table: pszName.txt for a single table, otherwise the table's name with
-// ".txt" inside the folder szName. A file that cannot be opened or written is an error print;
-// the other tables are still written, and the result is false.
+// Writes one file per table: pszName.txt for a single table, otherwise the table's name, made
+// safe as a file name, with ".txt" inside the folder szName. Each file is replaced whole once
+// written; a file that would change is first kept as a backup. A file that cannot be opened
+// or written is an error print; the other tables are still written, and the result is false.
 bool TevFile::writeSource(const char* szName) {
     ASSERT(szName);
     if (!szName) {
@@ -165,18 +211,16 @@ bool TevFile::writeSource(const char* szName) {
             bResult = false;
             continue;
         }
-        HANDLE hFile = _INVALID_HANDLE;
-        if (openFileHandle(&hFile, szFile, FILE_MODE_WRITE) != 0 || hFile == _INVALID_HANDLE) {
+        COutputFile output;
+        if (output.Open(szFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL) != 0) {
             ConsoleLog.PrintError("Failed to open '%s' for writing!", szFile);
             bResult = false;
             continue;
         }
         ConsolePrint("Writing '%s'", szFile);
-        const bool bWritten = writeTableSource(hFile, _aTables[i]._szName);
-        if (!CloseHandle(hFile) || !bWritten) {
-            ConsoleLog.PrintError("Failed to write '%s'!", szFile);
-            bResult = false;
-        }
+        // A table cut short by a value without a key keeps what was written before it.
+        const bool bComplete = writeTableSource(output.Writer(), i, _aTables[i]._szName);
+        bResult = output.Commit() && bComplete && bResult;
     }
     if (bFolder) {
         setCurrentDir("");
@@ -203,6 +247,11 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         return false;
     }
     CFileWriter out(hFile, nullptr);
+    const bool bComplete = writeTableSource(out, iTable, pszTable);
+    return out.Flush() && bComplete;
+}
+
+bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTable) {
     const TevChar* pszTitle = MissionNames::getTitleText(this, pszTable);
     if (pszTitle || iTable == 0) {
         out.WriteText("{ ");
@@ -226,7 +275,6 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         ASSERT(pKey);
         if (!pKey) {
             delete[] aSorted;
-            out.Flush();
             return false;
         }
         prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
@@ -247,5 +295,5 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         iPos += nChars + 1;
     }
     delete[] aSorted;
-    return out.Flush();
+    return true;
 }

@@ -8,6 +8,14 @@
 CFileWriter::CFileWriter(HANDLE hFile, const char* pszPath)
     : _hFile(hFile), _pszPath(pszPath), _nPosition(0), _nUsed(0), _bFailed(false) {}
 
+void CFileWriter::Start(HANDLE hFile, const char* pszPath) {
+    _hFile = hFile;
+    _pszPath = pszPath;
+    _nPosition = 0;
+    _nUsed = 0;
+    _bFailed = false;
+}
+
 void CFileWriter::Write(const void* pData, UInt32 nBytes) {
     const UInt8* p = static_cast<const UInt8*>(pData);
     _nPosition += nBytes;

@@ -3,7 +3,7 @@
 #include "names/KeyDatabase.h"
 
 #include "core/FileAccess.h"
-#include "core/FileWriter.h"
+#include "core/OutputFile.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
 #include "core/Report.h"
@@ -223,18 +223,18 @@ void KeyDatabase::indexEntry(UInt32 iEntry) {
 // created or a write fails; the error is printed with the path.
 bool KeyDatabase::writeFile(const char* pszFile) {
     ConsolePrint("Writing keys to '%s'\n", pszFile);
-    HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, pszFile, FILE_MODE_WRITE) != 0 || hFile == _INVALID_HANDLE) {
+    COutputFile output;
+    if (output.Open(pszFile, OUTPUT_PLAIN) != 0) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!\n", pszFile);
         return false;
     }
-    CFileWriter writer(hFile, pszFile);
+    CFileWriter& writer = output.Writer();
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
         const char* pszName = _pszData + _pHashes[i]._nOffset;
         writer.Write(pszName, static_cast<UInt32>(strlen(pszName)));
         writer.Write("\r\n", 2);
     }
-    return writer.Close();
+    return output.Commit();
 }
 
 // Searches from the cursor on and leaves the cursor on the entry found; after a failed search

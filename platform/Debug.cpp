@@ -33,7 +33,7 @@ long TracerPid() {
     char szStatus[4096];
     size_t nRead = 0;
     const DWORD nError = SysReadUnhooked(nFd, szStatus, sizeof(szStatus) - 1, &nRead);
-    SysClose(nFd);
+    SysCloseUnhooked(nFd);
     if (nError != ERROR_SUCCESS) {
         return 0;
     }
