@@ -40,7 +40,12 @@ bench: deps
 	$(BUILD)/bench/tevtool_bench
 	sh bench/corpus_bench.sh $(BUILD)/tevtool $(BUILD)/benchwork --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS)
 
-demo: tool
+# The demo builds the tool quietly (its build log is shown only when the build fails), so
+# that it prints the tool's runs alone.
+demo: deps
+	@cmake -S . -B $(BUILD) $(CMAKEARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tevtool >$(BUILD)/demo-build.log 2>&1 || \
+		{ cat $(BUILD)/demo-build.log; exit 1; }
 	@sh tools/demo.sh $(BUILD)/tevtool
 
 clean:

@@ -393,7 +393,7 @@ int main(int iArgC, char** ppszArgV) {
             bDone = writeArchive(pFile, szOut, szFile, bTabl) && bDone;
         }
     }
-    if (extra.bList) {
+    if (extra.bList && (bDone || pFile->getTableCount() > 0)) {
         printTableList(pFile);
     }
 

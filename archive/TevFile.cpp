@@ -5,6 +5,7 @@
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
 
@@ -83,6 +84,7 @@ bool TevFile::openFile(const char* szFile) {
     }
     if (_hFile == _INVALID_HANDLE) {
         ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
+        PrintReason(nError);
     }
     return _hFile != _INVALID_HANDLE;
 }

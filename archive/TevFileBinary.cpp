@@ -18,6 +18,7 @@
 #include "core/FileWriter.h"
 #include "core/OutputFile.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 
 #include <cstdlib>
@@ -204,8 +205,10 @@ void TevFile::sortTables() {
 bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
     ConsolePrint("Writing '%s'", szFile);
     COutputFile output;
-    if (output.Open(szFile, OUTPUT_PLAIN) != 0) {
+    const UInt32 nError = output.Open(szFile, OUTPUT_PLAIN);
+    if (nError != 0) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!\n", szFile);
+        PrintReason(nError);
         return false;
     }
     sortTables();
@@ -571,7 +574,9 @@ void TevFile::BinaryReader::forgetTable() {
 // A read that failed although its data lies in the file: printed once, and the load ends.
 void TevFile::BinaryReader::readFailed() {
     if (!_bReadFailed) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to read '%s'!\n", _file._szPath);
+        PrintReason(nError != 0 ? nError : ERROR_HANDLE_EOF);
     }
     _bReadFailed = true;
     _bCut = true;

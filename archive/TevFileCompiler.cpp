@@ -56,7 +56,7 @@ struct SourceState {
     bool _bKeyValid;          // false after a 0X label that does not fit 32 bits
     bool _bLabelSeen;         // a label has been closed
     bool _bLabelPending;      // the last label closed has not yet got its text stored
-    bool _bLabelInComment;    // the label being collected was opened inside a comment
+    bool _bLabelInComment;    // the label being or last collected was opened inside a comment
     bool _bNulSeen;           // the value being collected holds a NUL byte
     const char* _pszTable;    // the table, for the warnings
     const char* _pszPath;     // the source as opened, for the location lines; may be null
@@ -135,12 +135,6 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
     state._bLabelSeen = true;
     state._bLabelPending = true;
     state._bKeyValid = true;
-    if (state._bLabelInComment) {
-        ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, it still "
-                     "counts as a label!",
-                     state._szLabel, state._pszTable);
-        printLocation(state, state._nLabelLine);
-    }
     if (state._szLabel[0] == '0' && state._szLabel[1] == 'X') {
         if (!readHexKey(state._szLabel + 2, &state._nKey)) {
             ConsolePrint("Warning: Label '%s' does not fit a 32-bit key, its value is left out!",
@@ -230,9 +224,11 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
 }
 
 // The warnings of a value that ends without being stored: a label without text, or text
-// that no label precedes.
+// that no label precedes. A label inside a comment without text is taken as part of the
+// comment (the decompiler's own header holds one), so it draws none.
 void reportUnstoredText(const SourceState& state, bool bAtEnd) {
-    if (state._bLabelPending && state._nValueCount == 0 && state._bKeyValid) {
+    if (state._bLabelPending && state._nValueCount == 0 && state._bKeyValid &&
+        !state._bLabelInComment) {
         ConsolePrint("Warning: Label '%s' in table '%s' has no text, no key is stored for it!",
                      state._szLabel, state._pszTable);
         printLocation(state, state._nLabelLine);
@@ -249,13 +245,14 @@ void reportUnstoredText(const SourceState& state, bool bAtEnd) {
     }
 }
 
-// What the end of the file leaves open: a comment (with how much it took in), a label.
-void reportOpenAtEnd(const SourceState& state, UInt32 nBytes) {
+// What the end of the file leaves open: a comment (with how much it took in: the lines that
+// hold its text, a line end that closes the file opening no further line), a label.
+void reportOpenAtEnd(const SourceState& state, const char* pSource, UInt32 nBytes) {
     if (state._nCommentDepth > 0) {
+        const UInt32 nLastLine = state._nLine - (pSource[nBytes - 1] == '\n' ? 1 : 0);
         ConsolePrint("Warning: Comment in table '%s' is not closed, it takes in the rest of "
                      "the file (%u lines, %u bytes)!",
-                     state._pszTable,
-                     static_cast<unsigned>(state._nLine - state._nCommentLine + 1),
+                     state._pszTable, static_cast<unsigned>(nLastLine - state._nCommentLine + 1),
                      static_cast<unsigned>(nBytes - state._nCommentStart));
         printLocation(state, state._nCommentLine);
     }
@@ -449,7 +446,15 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     startState(state, pszTable, pszPath);
 
     // Stores the value collected so far under the current key, as far as the table has room.
+    // A label inside a comment takes the text behind the comment, which was meant for the
+    // label before it.
     auto storeValue = [&]() {
+        if (state._bLabelPending && state._bLabelInComment) {
+            ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, the text "
+                         "after it is stored under it!",
+                         state._szLabel, pszTable);
+            printLocation(state, state._nLabelLine);
+        }
         state._bLabelPending = false;
         if (!state._bKeyValid) {
             return;
@@ -499,9 +504,9 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                 state._bLabelInComment = eTop == MODE_COMMENT;
                 state._aModes.push(MODE_LABEL);
                 state._szLabel[0] = 0;
-                state._nLabelChars = 0;
                 state._nLabelLine = state._nLine;
                 state._nLabelStart = i;
+                state._nLabelChars = 0;
             }
         } else if (c == ']' || c == '}') {
             eMode ePopped = MODE_TEXT;
@@ -524,7 +529,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     }
     // The last label's text is stored as every other; the text of an empty label '[]' that
     // ends the file is not, since its label is empty.
-    reportOpenAtEnd(state, nBytes);
+    reportOpenAtEnd(state, pSource, nBytes);
     reportUnstoredText(state, true);
     if (state._bLabelPending && state._szValue[0] != 0) {
         if (state._szLabel[0] != 0) {

@@ -3,12 +3,14 @@
 // converted text of each value).
 #include "archive/TevFile.h"
 
+#include "archive/SourceEncoding.h"
 #include "archive/Version.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
 #include "core/OutputFile.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
 #include "names/MissionNames.h"
@@ -22,10 +24,29 @@ namespace {
 
 const UInt32 LINE_SIZE = 256;         // a formatted header or hexadecimal label line
 
+// One byte of source text: as it stands, or under --utf8 the UTF-8 form of the Windows-1252
+// character that it is.
+void writeSourceByte(CFileWriter& out, UInt8 nByte, bool bUtf8) {
+    if (!bUtf8 || nByte < 0x80) {
+        out.WriteByte(nByte);
+        return;
+    }
+    char aUtf8[4];
+    out.Write(aUtf8, encodeUtf8(cp1252ToUnicode(nByte), aUtf8));
+}
+
+void writeSourceText(CFileWriter& out, const char* pszText) {
+    const bool bUtf8 = isUtf8Text();
+    for (const char* pc = pszText; *pc; ++pc) {
+        writeSourceByte(out, static_cast<UInt8>(*pc), bUtf8);
+    }
+}
+
 // Converts nChars characters one by one, so a text of any length is written whole.
 void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
+    const bool bUtf8 = isUtf8Text();
     for (UInt32 i = 0; i < nChars; ++i) {
-        out.WriteByte(static_cast<UInt8>(TevCharToByte(pText[i])));
+        writeSourceByte(out, static_cast<UInt8>(TevCharToByte(pText[i])), bUtf8);
     }
 }
 
@@ -212,8 +233,14 @@ bool TevFile::writeSource(const char* szName) {
             continue;
         }
         COutputFile output;
-        if (output.Open(szFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL) != 0) {
+        const UInt32 nError = output.Open(szFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL);
+        if (nError != 0) {
             ConsoleLog.PrintError("Failed to open '%s' for writing!", szFile);
+            if (bFolder && (nError == ERROR_PATH_NOT_FOUND || nError == ERROR_FILE_NOT_FOUND)) {
+                PrintReasonText("the output folder '%s' could not be created", szName);
+            } else {
+                PrintReason(nError);
+            }
             bResult = false;
             continue;
         }
@@ -282,7 +309,7 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {
             out.WriteText("[");
-            out.WriteText(pszKeyName);
+            writeSourceText(out, pszKeyName);
             out.WriteText("]\r\n");
         } else {
             ConsolePrint("Key for %s:0x%08X was not found!\n", pszTable, pKey->_nHash);

@@ -2,12 +2,15 @@
 // search by hash, and adding names met while compiling.
 #include "names/KeyDatabase.h"
 
+#include "archive/SourceEncoding.h"
 #include "core/FileAccess.h"
 #include "core/OutputFile.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -67,6 +70,36 @@ UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
     return (nHash ^ (nHash >> 16)) & (nSlots - 1);
 }
 
+// The key list's text as Windows-1252 bytes: converted from UTF-8 under --utf8, otherwise
+// taken as it stands with one warning when it looks like UTF-8. Returns its new length.
+UInt32 prepareKeyText(char* pText, UInt32 nBytes, const char* pszFile) {
+    char szWhat[300];
+    snprintf(szWhat, sizeof(szWhat), "key list '%s'", pszFile);
+    if (isUtf8Text()) {
+        return convertUtf8ToCp1252(pText, nBytes, szWhat, pszFile, 1);
+    }
+    UInt32 nLine = 1;
+    if (looksLikeUtf8(pText, nBytes, &nLine)) {
+        ConsolePrint("Warning: Key list '%s' looks like UTF-8 text, but it is read as "
+                     "Windows-1252: give --utf8 to read it as UTF-8!",
+                     pszFile);
+        PrintLocation(pszFile, nLine);
+    }
+    return nBytes;
+}
+
+// A name as the key list holds it: its bytes, or under --utf8 their UTF-8 forms.
+void writeName(CFileWriter& writer, const char* pszName) {
+    if (!isUtf8Text()) {
+        writer.Write(pszName, static_cast<UInt32>(strlen(pszName)));
+        return;
+    }
+    for (const char* pc = pszName; *pc; ++pc) {
+        char aUtf8[4];
+        writer.Write(aUtf8, encodeUtf8(cp1252ToUnicode(static_cast<UInt8>(*pc)), aUtf8));
+    }
+}
+
 }  // namespace
 
 UInt32 hashKeyName(const char* pszName) {
@@ -110,8 +143,10 @@ KeyDatabase::~KeyDatabase() {
 bool KeyDatabase::readFile(const char* pszFile) {
     ConsolePrint("Reading keys from '%s'\n", pszFile);
     HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, pszFile, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
+    const UInt32 nOpenError = openFileHandle(&hFile, pszFile, FILE_MODE_READ);
+    if (nOpenError != 0 || hFile == _INVALID_HANDLE) {
         ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        PrintReason(nOpenError);
         return false;
     }
     DWORD nSizeHigh = 0;
@@ -121,19 +156,25 @@ bool KeyDatabase::readFile(const char* pszFile) {
         return false;
     }
     if (nSizeHigh != 0 || nSize == INVALID_FILE_SIZE) {
+        const DWORD nError = GetLastError();
         CloseHandle(hFile);
         ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        PrintReason(nError);
         return false;
     }
     char* pszData = static_cast<char*>(resizeBlock(nullptr, nSize + 1));
     const UInt32 nDone = readFully(hFile, pszData, nSize);
+    const DWORD nReadError = GetLastError();
     CloseHandle(hFile);
     if (nDone < nSize) {
         CMemoryMgr::Free(pszData);
         ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        PrintReason(nReadError != 0 ? nReadError : ERROR_HANDLE_EOF);
         return false;
     }
-    pszData[nSize] = '\0';
+    const UInt32 nText = prepareKeyText(pszData, nSize, pszFile);
+    pszData[nText] = '\0';
+    memset(pszData + nText, 0, nSize - nText);
     CMemoryMgr::Free(_pszData);
     _pszData = pszData;
     _nDataSize = nSize + 1;
@@ -224,14 +265,15 @@ void KeyDatabase::indexEntry(UInt32 iEntry) {
 bool KeyDatabase::writeFile(const char* pszFile) {
     ConsolePrint("Writing keys to '%s'\n", pszFile);
     COutputFile output;
-    if (output.Open(pszFile, OUTPUT_PLAIN) != 0) {
+    const UInt32 nOpenError = output.Open(pszFile, OUTPUT_PLAIN);
+    if (nOpenError != 0) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!\n", pszFile);
+        PrintReason(nOpenError);
         return false;
     }
     CFileWriter& writer = output.Writer();
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
-        const char* pszName = _pszData + _pHashes[i]._nOffset;
-        writer.Write(pszName, static_cast<UInt32>(strlen(pszName)));
+        writeName(writer, _pszData + _pHashes[i]._nOffset);
         writer.Write("\r\n", 2);
     }
     return output.Commit();

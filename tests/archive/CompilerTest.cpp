@@ -197,9 +197,11 @@ std::vector<CompileCase> compileCases() {
         {"comment inside a label", "[A{ comment }B]v", {entry("AB", "v")}, {}},
         {"label inside a comment acts as a label", "[A]x\r\n{\r\n[B]}y",
          {entry("A", "x"), entry("B", "y")},
-         {{"Warning: Label 'B' in table 'MAIN' stands inside a comment, it still counts as a "
-           "label!",
+         {{"Warning: Label 'B' in table 'MAIN' stands inside a comment, the text after it is "
+           "stored under it!",
            {3}}}},
+        {"label inside a comment without text is part of the comment",
+         "{ tevtool [16-bit] build }\r\n[A]x", {entry("A", "x")}, {}},
         {"label directly followed by a label gives no key", "[A]\r\n[B]y", {entry("B", "y")},
          {{"Warning: Label 'A' in table 'MAIN' has no text, no key is stored for it!", {1}}}},
         {"label with only blanks and a comment as text", "[A]x\n[B]  {none}  \n[C]z",
@@ -215,9 +217,7 @@ std::vector<CompileCase> compileCases() {
          {entry("A", "x")},
          {{"Warning: Comment in table 'MAIN' is not closed, it takes in the rest of the file "
            "(3 lines, 15 bytes)!",
-           {2}},
-          {"Warning: Label 'B' in table 'MAIN' stands inside a comment", {3}},
-          {"Warning: Label 'B' in table 'MAIN' has no text", {3}}}},
+           {2}}}},
         {"text before the first label goes under key 0", "pre\ntext[A]x",
          {keyEntry(0, "pretext"), entry("A", "x")},
          {{"Warning: Text before the first label of table 'MAIN' is stored under the key "
