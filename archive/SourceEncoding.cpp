@@ -145,18 +145,20 @@ bool looksLikeUtf8(const char* pText, UInt32 nBytes, UInt32* pnLine) {
     bool bMultiByte = false;
     UInt32 nLine = 1;
     for (UInt32 i = 0; i < nBytes;) {
+        if (static_cast<UInt8>(pText[i]) < 0x80) {
+            nLine += pText[i] == '\n' ? 1 : 0;
+            ++i;
+            continue;
+        }
         UInt32 nCode = 0;
         UInt32 nBad = 0;
         const UInt32 nLength = decodeUtf8(pText + i, nBytes - i, &nCode, &nBad);
         if (nLength == 0) {
             return false;
         }
-        if (nLength > 1 && !bMultiByte) {
+        if (!bMultiByte) {
             bMultiByte = true;
             *pnLine = nLine;
-        }
-        if (pText[i] == '\n') {
-            ++nLine;
         }
         i += nLength;
     }
