@@ -50,6 +50,7 @@ struct SourceState {
     CStack<eMode, MODE_STACK_SLOTS> _aModes;  // open modes, MODE_TEXT at the bottom
     int _nDroppedOpeners;     // openers beyond the stack's capacity that are still open
     char _szLabel[LABEL_SIZE];  // the label being collected or the last one collected
+    UInt32 _nLabelChars;      // characters in _szLabel
     char _szValue[VALUE_SIZE];  // the value being collected
     UInt32 _nValueCount;      // characters taken for the value, also past 1023
     UInt32 _nKey;             // key of the last label closed; 0 before the first
@@ -79,6 +80,7 @@ void startState(SourceState& state, const char* pszTable, const char* pszPath) {
     state._aModes.push(MODE_TEXT);
     state._nDroppedOpeners = 0;
     memset(state._szLabel, 0, sizeof(state._szLabel));
+    state._nLabelChars = 0;
     resetValue(state);
     state._nKey = 0;
     state._bKeyValid = true;
@@ -143,7 +145,7 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
         }
         return;
     }
-    if (strlen(state._szLabel) >= LONG_LABEL_CHARS) {
+    if (state._nLabelChars >= LONG_LABEL_CHARS) {
         ConsolePrint("Warning: Label '%s' is too long!", state._szLabel);
         printLocation(state, state._nLabelLine);
     }
@@ -151,11 +153,13 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
     state._nKey = hashKeyName(state._szLabel);
 }
 
+// A 0 byte adds nothing to the label, which is a C string.
 void appendLabelChar(SourceState& state, char c) {
-    const size_t nChars = strlen(state._szLabel);
-    if (nChars < LABEL_SIZE - 1) {
+    const UInt32 nChars = state._nLabelChars;
+    if (c != 0 && nChars < LABEL_SIZE - 1) {
         state._szLabel[nChars] = ToUpperAscii(c);
         state._szLabel[nChars + 1] = 0;
+        state._nLabelChars = nChars + 1;
     }
 }
 
@@ -537,6 +541,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                 state._szLabel[0] = 0;
                 state._nLabelLine = state._nLine;
                 state._nLabelStart = i;
+                state._nLabelChars = 0;
             }
         } else if (c == ']' || c == '}') {
             eMode ePopped = MODE_TEXT;

@@ -15,6 +15,7 @@
 #include "names/KeyDatabase.h"
 #include "names/MissionNames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,13 +66,11 @@ struct KeyByValue {
     UInt32 _iKey;            // index in the table's key array
 };
 
-int cmpKeyByValue(const void* p1, const void* p2) {
-    const KeyByValue* pKey1 = static_cast<const KeyByValue*>(p1);
-    const KeyByValue* pKey2 = static_cast<const KeyByValue*>(p2);
-    if (pKey1->_pValue != pKey2->_pValue) {
-        return pKey1->_pValue < pKey2->_pValue ? -1 : 1;
+bool isKeyByValueBefore(const KeyByValue& key1, const KeyByValue& key2) {
+    if (key1._pValue != key2._pValue) {
+        return key1._pValue < key2._pValue;
     }
-    return pKey1->_iKey < pKey2->_iKey ? -1 : (pKey1->_iKey > pKey2->_iKey ? 1 : 0);
+    return key1._iKey < key2._iKey;
 }
 
 // The table's keys ordered by where their values start, and among keys of one value by
@@ -82,7 +81,7 @@ KeyByValue* sortKeysByValue(const CKeyArray& keys) {
         aSorted[i]._pValue = keys._pKeys[i]._pValue;
         aSorted[i]._iKey = i;
     }
-    qsort(aSorted, keys._nCount, sizeof(KeyByValue), cmpKeyByValue);
+    std::sort(aSorted, aSorted + keys._nCount, isKeyByValueBefore);
     return aSorted;
 }
 
@@ -97,6 +96,22 @@ const KeyEntry* findValueKey(const CKeyArray& keys, const KeyByValue* aSorted, U
         return &keys._pKeys[aSorted[*piNext]._iKey];
     }
     return nullptr;
+}
+
+// How many values ahead the writer asks the key database to load the index slot of a key,
+// and the name behind it. The name search then finds both in the cache, whatever the order
+// of the key list.
+const UInt32 SLOT_AHEAD = 32;
+const UInt32 NAME_AHEAD = 16;
+
+void prefetchKeyName(const KeyDatabase* pDatabase, const CKeyArray& keys,
+                     const KeyByValue* aSorted, UInt32 iNext) {
+    if (iNext + SLOT_AHEAD < keys._nCount) {
+        pDatabase->prefetchSlot(keys._pKeys[aSorted[iNext + SLOT_AHEAD]._iKey]._nHash);
+    }
+    if (iNext + NAME_AHEAD < keys._nCount) {
+        pDatabase->prefetchName(keys._pKeys[aSorted[iNext + NAME_AHEAD]._iKey]._nHash);
+    }
 }
 
 const int FOLDER_NAME_SIZE = 16;  // a table's file name in a folder, without ".txt"
@@ -289,6 +304,7 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
             delete[] aSorted;
             return false;
         }
+        prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
         const UInt32 nChars = valueLength(pValue, data._nCount - iPos);
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {

@@ -60,7 +60,9 @@ void* growBlock(void* pBlock, UInt32* pnCapacity, UInt32 nNeeded, UInt32 nUnitBy
     return resizeBlock(pBlock, nCapacity * nUnitBytes);
 }
 
-const UInt32 INDEX_DUPLICATE = 0x80000000u;  // tag bit: more entries hold this hash
+// Tag of a slot whose hash more entries hold. No name starts at offset 0xFFFFFFFE, since a
+// name and its NUL end within the buffer's 32-bit size.
+const UInt32 SLOT_SHARED = 0xFFFFFFFFu;
 const UInt32 INDEX_MIN_SLOTS = 64;
 
 UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
@@ -126,7 +128,8 @@ void KeyDatabase::Hash::update(const char* pszData) {
 
 KeyDatabase::KeyDatabase()
     : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
-      _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0) {}
+      _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0),
+      _nCursorName(0), _bCursorByName(false) {}
 
 KeyDatabase::~KeyDatabase() {
     CMemoryMgr::Free(_pszData);
@@ -178,6 +181,7 @@ bool KeyDatabase::readFile(const char* pszFile) {
     _nDataCapacity = nSize + 1;
     _nKeyCount = 0;
     _nCursor = 0;
+    _bCursorByName = false;
 
     UInt32 nWords = 0;
     for (UInt32 i = 0; i < _nDataSize; ++i) {
@@ -244,15 +248,15 @@ UInt32* KeyDatabase::findSlot(UInt32 nHash) const {
     }
 }
 
-// Files entry iEntry: a new hash takes a free slot; a hash held already is marked as held
-// more than once, and the search walks the entries for it.
+// Files entry iEntry: a new hash takes a free slot with its name; a hash held already is
+// marked as held more than once, and the search walks the entries for it.
 void KeyDatabase::indexEntry(UInt32 iEntry) {
     UInt32* pSlot = findSlot(_pHashes[iEntry]._nHash);
     if (pSlot[1] == 0) {
         pSlot[0] = _pHashes[iEntry]._nHash;
-        pSlot[1] = iEntry + 1;
+        pSlot[1] = _pHashes[iEntry]._nOffset + 1;
     } else {
-        pSlot[1] |= INDEX_DUPLICATE;
+        pSlot[1] = SLOT_SHARED;
     }
 }
 
@@ -281,17 +285,16 @@ const char* KeyDatabase::getKeyName(UInt32 nHash) {
     if (_nKeyCount == 0) {
         return nullptr;
     }
-    if (_nCursor >= _nKeyCount) {
-        _nCursor = 0;
-    }
     const UInt32* pSlot = findSlot(nHash);
     if (pSlot && pSlot[1] == 0) {
         return nullptr;
     }
-    if (pSlot && !(pSlot[1] & INDEX_DUPLICATE)) {
-        _nCursor = pSlot[1] - 1;
-        return _pszData + _pHashes[_nCursor]._nOffset;
+    if (pSlot && pSlot[1] != SLOT_SHARED) {
+        _nCursorName = pSlot[1] - 1;
+        _bCursorByName = true;
+        return _pszData + _nCursorName;
     }
+    _nCursor = cursorEntry();
     for (UInt32 n = 0; n < _nKeyCount; ++n) {
         if (_pHashes[_nCursor]._nHash == nHash) {
             return _pszData + _pHashes[_nCursor]._nOffset;
@@ -299,6 +302,39 @@ const char* KeyDatabase::getKeyName(UInt32 nHash) {
         _nCursor = (_nCursor + 1) % _nKeyCount;
     }
     return nullptr;
+}
+
+void KeyDatabase::prefetchSlot(UInt32 nHash) const {
+    if (_pIndex) {
+        __builtin_prefetch(_pIndex + 2 * indexHome(nHash, _nIndexSlots));
+    }
+}
+
+void KeyDatabase::prefetchName(UInt32 nHash) const {
+    const UInt32* pSlot = findSlot(nHash);
+    if (pSlot && pSlot[1] != 0 && pSlot[1] != SLOT_SHARED) {
+        __builtin_prefetch(_pszData + pSlot[1] - 1);
+    }
+}
+
+// Names follow each other in the buffer in the order of their entries, so the entry of a name
+// is found by its offset with a binary search.
+UInt32 KeyDatabase::cursorEntry() {
+    if (_bCursorByName) {
+        UInt32 iLow = 0;
+        UInt32 iHigh = _nKeyCount;
+        while (iHigh - iLow > 1) {
+            const UInt32 iMiddle = iLow + (iHigh - iLow) / 2;
+            if (_pHashes[iMiddle]._nOffset <= _nCursorName) {
+                iLow = iMiddle;
+            } else {
+                iHigh = iMiddle;
+            }
+        }
+        _nCursor = iLow;
+        _bCursorByName = false;
+    }
+    return _nCursor < _nKeyCount ? _nCursor : 0;
 }
 
 // Only the hash is compared: a name whose key is known already is not added, and the name

@@ -247,6 +247,8 @@ std::vector<CompileCase> compileCases() {
          {entry("A", "ab"), entry("B", "e")},
          {{"Warning: NUL byte in the text of label 'A' in table 'MAIN' ends the text there!",
            {2}}}},
+        {"a NUL byte in a label is passed over", std::string("[AB\0CDEFG]v", 11),
+         {entry("ABCDEFG", "v")}, {}},
         {"hexadecimal label", "[0x1234ABCD]v[0xab]w[0X00000000]z",
          {keyEntry(0x1234ABCD, "v"), keyEntry(0xAB, "w"), keyEntry(0, "z")}, {}},
         {"hexadecimal label read up to its first other character", "[0x12ZZ]v",
