@@ -182,7 +182,11 @@ void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int 
     char* pszBase = used.aszNames[used.nCount];
     snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
     for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
+        char szNumbered[FOLDER_NAME_SIZE + 16];  // room for any suffix, cut below if need be
+        snprintf(szNumbered, sizeof(szNumbered), "%s_%d", szSafe, nSuffix);
+        const size_t nChars = strnlen(szNumbered, FOLDER_NAME_SIZE - 1);
+        memcpy(pszBase, szNumbered, nChars);
+        pszBase[nChars] = '\0';
     }
     ++used.nCount;
     snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);

@@ -142,7 +142,10 @@ UInt32 COutputFile::Open(const char* pszName, int nFlags) {
         strlen(_szTarget) + sizeof(TEMP_SUFFIX) > sizeof(szTemp)) {
         return ERROR_FILENAME_EXCED_RANGE;
     }
-    snprintf(szTemp, sizeof(szTemp), "%s%s", _szTarget, TEMP_SUFFIX);
+    if (snprintf(szTemp, sizeof(szTemp), "%s%s", _szTarget, TEMP_SUFFIX) >=
+        static_cast<int>(sizeof(szTemp))) {
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
     // The target is opened for writing without being emptied: a file that another handle
     // holds, or that may not be written, fails now, as it would have failed to be emptied.
     HANDLE hTarget = CreateFileA(_szTarget, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
