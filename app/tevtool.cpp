@@ -52,9 +52,14 @@ const char* const s_apszUsage[] = {
 const int EXIT_JOB_DONE = 0;
 const int EXIT_JOB_FAILED = 1;
 
+// Lines gather in the stream's buffer and go out in large writes, line by line on a
+// terminal; under a debugger each line goes out at once, beside the debugger's copy on
+// standard error. Report boxes, the exit and the Cancel path flush what is gathered.
 void writeConsole(const char* pszText) {
     fwrite(pszText, 1, strlen(pszText), stdout);
-    fflush(stdout);
+    if (IsDebuggerPresent()) {
+        fflush(stdout);
+    }
 }
 
 void printUsage() {
@@ -388,7 +393,7 @@ int main(int iArgC, char** ppszArgV) {
             bDone = writeArchive(pFile, szOut, szFile, bTabl) && bDone;
         }
     }
-    if (extra.bList) {
+    if (extra.bList && (bDone || pFile->getTableCount() > 0)) {
         printTableList(pFile);
     }
 

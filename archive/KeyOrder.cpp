@@ -2,17 +2,15 @@
 // its block.
 #include "archive/KeyOrder.h"
 
-#include <cstdlib>
+#include <algorithm>
 
 namespace {
 
-int cmpKeyByValue(const void* p1, const void* p2) {
-    const KeyByValue* pKey1 = static_cast<const KeyByValue*>(p1);
-    const KeyByValue* pKey2 = static_cast<const KeyByValue*>(p2);
-    if (pKey1->_pValue != pKey2->_pValue) {
-        return pKey1->_pValue < pKey2->_pValue ? -1 : 1;
+bool isKeyByValueBefore(const KeyByValue& key1, const KeyByValue& key2) {
+    if (key1._pValue != key2._pValue) {
+        return key1._pValue < key2._pValue;
     }
-    return pKey1->_iKey < pKey2->_iKey ? -1 : (pKey1->_iKey > pKey2->_iKey ? 1 : 0);
+    return key1._iKey < key2._iKey;
 }
 
 }  // namespace
@@ -23,7 +21,7 @@ KeyByValue* sortKeysByValue(const CKeyArray& keys) {
         aSorted[i]._pValue = keys._pKeys[i]._pValue;
         aSorted[i]._iKey = i;
     }
-    qsort(aSorted, keys._nCount, sizeof(KeyByValue), cmpKeyByValue);
+    std::sort(aSorted, aSorted + keys._nCount, isKeyByValueBefore);
     return aSorted;
 }
 

@@ -38,6 +38,7 @@ struct KeyOrigin {
     UInt32 _nOrder;         // its place among the table's stored keys, in file order
     UInt32 _nLine;          // line of its label, or of its text when it has no label
     UInt32 _nLabelStart;    // offset of its label's '[' in the source; NO_LABEL for none
+    UInt32 _nValueOffset;   // where its value starts in the table's characters
     UInt32 _nDuplicateOf;   // order of the first key of the same label; NO_LABEL for none
     bool _bSharesKey;       // another stored key of the table has the same key
 };
@@ -49,13 +50,14 @@ struct SourceState {
     CStack<eMode, MODE_STACK_SLOTS> _aModes;  // open modes, MODE_TEXT at the bottom
     int _nDroppedOpeners;     // openers beyond the stack's capacity that are still open
     char _szLabel[LABEL_SIZE];  // the label being collected or the last one collected
+    UInt32 _nLabelChars;      // characters in _szLabel
     char _szValue[VALUE_SIZE];  // the value being collected
     UInt32 _nValueCount;      // characters taken for the value, also past 1023
     UInt32 _nKey;             // key of the last label closed; 0 before the first
     bool _bKeyValid;          // false after a 0X label that does not fit 32 bits
     bool _bLabelSeen;         // a label has been closed
     bool _bLabelPending;      // the last label closed has not yet got its text stored
-    bool _bLabelInComment;    // the label being collected was opened inside a comment
+    bool _bLabelInComment;    // the label being or last collected was opened inside a comment
     bool _bNulSeen;           // the value being collected holds a NUL byte
     const char* _pszTable;    // the table, for the warnings
     const char* _pszPath;     // the source as opened, for the location lines; may be null
@@ -78,6 +80,7 @@ void startState(SourceState& state, const char* pszTable, const char* pszPath) {
     state._aModes.push(MODE_TEXT);
     state._nDroppedOpeners = 0;
     memset(state._szLabel, 0, sizeof(state._szLabel));
+    state._nLabelChars = 0;
     resetValue(state);
     state._nKey = 0;
     state._bKeyValid = true;
@@ -133,12 +136,6 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
     state._bLabelSeen = true;
     state._bLabelPending = true;
     state._bKeyValid = true;
-    if (state._bLabelInComment) {
-        ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, it still "
-                     "counts as a label!",
-                     state._szLabel, state._pszTable);
-        printLocation(state, state._nLabelLine);
-    }
     if (state._szLabel[0] == '0' && state._szLabel[1] == 'X') {
         if (!readHexKey(state._szLabel + 2, &state._nKey)) {
             ConsolePrint("Warning: Label '%s' does not fit a 32-bit key, its value is left out!",
@@ -148,7 +145,7 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
         }
         return;
     }
-    if (strlen(state._szLabel) >= LONG_LABEL_CHARS) {
+    if (state._nLabelChars >= LONG_LABEL_CHARS) {
         ConsolePrint("Warning: Label '%s' is too long!", state._szLabel);
         printLocation(state, state._nLabelLine);
     }
@@ -156,11 +153,13 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
     state._nKey = hashKeyName(state._szLabel);
 }
 
+// A 0 byte adds nothing to the label, which is a C string.
 void appendLabelChar(SourceState& state, char c) {
-    const size_t nChars = strlen(state._szLabel);
-    if (nChars < LABEL_SIZE - 1) {
+    const UInt32 nChars = state._nLabelChars;
+    if (c != 0 && nChars < LABEL_SIZE - 1) {
         state._szLabel[nChars] = ToUpperAscii(c);
         state._szLabel[nChars + 1] = 0;
+        state._nLabelChars = nChars + 1;
     }
 }
 
@@ -226,13 +225,15 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
 }
 
 // The warnings of a value that ends without being stored: a label without text, or text
-// that no label precedes.
+// that no label precedes. A label inside a comment without text is taken as part of the
+// comment (the decompiler's own header holds one), so it draws none.
 void reportUnstoredText(const SourceState& state, bool bAtEnd) {
-    if (state._bLabelPending && state._nValueCount == 0 && state._bKeyValid) {
+    if (state._bLabelPending && state._nValueCount == 0 && state._bKeyValid &&
+        !state._bLabelInComment) {
         ConsolePrint("Warning: Label '%s' in table '%s' has no text, no key is stored for it!",
                      state._szLabel, state._pszTable);
         printLocation(state, state._nLabelLine);
-    } else if (!state._bLabelSeen && state._nValueCount != 0) {
+    } else if (!state._bLabelSeen && state._szValue[0] != 0) {
         if (bAtEnd) {
             ConsolePrint("Warning: Text in table '%s' stands before any label and is left out!",
                          state._pszTable);
@@ -245,13 +246,14 @@ void reportUnstoredText(const SourceState& state, bool bAtEnd) {
     }
 }
 
-// What the end of the file leaves open: a comment (with how much it took in), a label.
-void reportOpenAtEnd(const SourceState& state, UInt32 nBytes) {
+// What the end of the file leaves open: a comment (with how much it took in: the lines that
+// hold its text, a line end that closes the file opening no further line), a label.
+void reportOpenAtEnd(const SourceState& state, const char* pSource, UInt32 nBytes) {
     if (state._nCommentDepth > 0) {
+        const UInt32 nLastLine = state._nLine - (pSource[nBytes - 1] == '\n' ? 1 : 0);
         ConsolePrint("Warning: Comment in table '%s' is not closed, it takes in the rest of "
                      "the file (%u lines, %u bytes)!",
-                     state._pszTable,
-                     static_cast<unsigned>(state._nLine - state._nCommentLine + 1),
+                     state._pszTable, static_cast<unsigned>(nLastLine - state._nCommentLine + 1),
                      static_cast<unsigned>(nBytes - state._nCommentStart));
         printLocation(state, state._nCommentLine);
     }
@@ -287,53 +289,83 @@ void labelAt(const char* pSource, UInt32 nBytes, UInt32 nStart, char* pszLabel) 
     pszLabel[nChars] = 0;
 }
 
-int cmpOrigins(const void* p1, const void* p2) {
-    const KeyOrigin* pOrigin1 = *static_cast<const KeyOrigin* const*>(p1);
-    const KeyOrigin* pOrigin2 = *static_cast<const KeyOrigin* const*>(p2);
-    if (pOrigin1->_nHash != pOrigin2->_nHash) {
-        return pOrigin1->_nHash < pOrigin2->_nHash ? -1 : 1;
+// The origin of the key whose value starts at nValueOffset: values are stored in file order,
+// so the origins are ordered by their values' offsets.
+KeyOrigin* findOrigin(KeyOrigin* aOrigins, UInt32 nOrigins, UInt32 nValueOffset) {
+    UInt32 nLow = 0;
+    UInt32 nHigh = nOrigins;
+    while (nLow < nHigh) {
+        const UInt32 nMiddle = nLow + (nHigh - nLow) / 2;
+        if (aOrigins[nMiddle]._nValueOffset < nValueOffset) {
+            nLow = nMiddle + 1;
+        } else {
+            nHigh = nMiddle;
+        }
     }
-    return pOrigin1->_nOrder < pOrigin2->_nOrder ? -1 : 1;
+    return (nLow < nOrigins && aOrigins[nLow]._nValueOffset == nValueOffset) ? &aOrigins[nLow]
+                                                                              : nullptr;
 }
 
-// Marks the stored keys that share their key with another: those of the same label as an
-// earlier one (_nDuplicateOf), and every member of such a group (_bSharesKey).
-void markSharedKeys(KeyOrigin* aOrigins, UInt32 nOrigins, const char* pSource, UInt32 nBytes) {
-    if (nOrigins < 2) {
-        return;
+// A key of a group of equal keys, with its label as the scan collected it.
+struct GroupMember {
+    KeyOrigin* _pOrigin;
+    char _szLabel[LABEL_SIZE];
+};
+
+int cmpMembers(const void* p1, const void* p2) {
+    const GroupMember* pMember1 = static_cast<const GroupMember*>(p1);
+    const GroupMember* pMember2 = static_cast<const GroupMember*>(p2);
+    const int nOrder = strcmp(pMember1->_szLabel, pMember2->_szLabel);
+    if (nOrder != 0) {
+        return nOrder;
     }
-    KeyOrigin** apSorted = new KeyOrigin*[nOrigins];
-    for (UInt32 i = 0; i < nOrigins; ++i) {
-        apSorted[i] = &aOrigins[i];
+    return pMember1->_pOrigin->_nOrder < pMember2->_pOrigin->_nOrder ? -1 : 1;
+}
+
+// Within one group of equal keys: each key whose label an earlier key of the group has gets
+// the first of those as _nDuplicateOf. Sorting by label and order keeps this n log n even
+// for a label that stands thousands of times.
+void markDuplicates(GroupMember* aMembers, UInt32 nMembers, const char* pSource, UInt32 nBytes) {
+    for (UInt32 i = 0; i < nMembers; ++i) {
+        labelAt(pSource, nBytes, aMembers[i]._pOrigin->_nLabelStart, aMembers[i]._szLabel);
     }
-    qsort(apSorted, nOrigins, sizeof(KeyOrigin*), cmpOrigins);
-    for (UInt32 iGroup = 0; iGroup < nOrigins;) {
+    qsort(aMembers, nMembers, sizeof(GroupMember), cmpMembers);
+    for (UInt32 i = 1, iFirst = 0; i < nMembers; ++i) {
+        if (strcmp(aMembers[i]._szLabel, aMembers[iFirst]._szLabel) != 0) {
+            iFirst = i;
+        } else {
+            aMembers[i]._pOrigin->_nDuplicateOf = aMembers[iFirst]._pOrigin->_nOrder;
+        }
+    }
+}
+
+// Marks, in a table whose keys are sorted, the keys that share their key with another
+// (_bSharesKey), and among them those of the same label as an earlier one (_nDuplicateOf).
+void markSharedKeys(const CKeyArray& keys, const CDataArray& data, KeyOrigin* aOrigins,
+                    UInt32 nOrigins, const char* pSource, UInt32 nBytes) {
+    for (UInt32 iGroup = 0; iGroup < keys._nCount;) {
         UInt32 iEnd = iGroup + 1;
-        while (iEnd < nOrigins && apSorted[iEnd]->_nHash == apSorted[iGroup]->_nHash) {
+        while (iEnd < keys._nCount && keys._pKeys[iEnd]._nHash == keys._pKeys[iGroup]._nHash) {
             ++iEnd;
         }
-        for (UInt32 j = iGroup; iEnd - iGroup > 1 && j < iEnd; ++j) {
-            KeyOrigin& later = *apSorted[j];
-            later._bSharesKey = true;
-            if (later._nLabelStart == NO_LABEL) {
-                continue;
-            }
-            char szLater[LABEL_SIZE];
-            labelAt(pSource, nBytes, later._nLabelStart, szLater);
-            for (UInt32 i = iGroup; i < j && later._nDuplicateOf == NO_LABEL; ++i) {
-                char szEarlier[LABEL_SIZE];
-                if (apSorted[i]->_nLabelStart == NO_LABEL) {
-                    continue;
+        if (iEnd - iGroup > 1) {
+            GroupMember* aMembers = new GroupMember[iEnd - iGroup];
+            UInt32 nMembers = 0;
+            for (UInt32 j = iGroup; j < iEnd; ++j) {
+                KeyOrigin* pOrigin = findOrigin(
+                    aOrigins, nOrigins, static_cast<UInt32>(keys._pKeys[j]._pValue - data._pData));
+                if (pOrigin) {
+                    pOrigin->_bSharesKey = true;
                 }
-                labelAt(pSource, nBytes, apSorted[i]->_nLabelStart, szEarlier);
-                if (strcmp(szEarlier, szLater) == 0) {
-                    later._nDuplicateOf = apSorted[i]->_nOrder;
+                if (pOrigin && pOrigin->_nLabelStart != NO_LABEL) {
+                    aMembers[nMembers++]._pOrigin = pOrigin;
                 }
             }
+            markDuplicates(aMembers, nMembers, pSource, nBytes);
+            delete[] aMembers;
         }
         iGroup = iEnd;
     }
-    delete[] apSorted;
 }
 
 // Sources hold at most one stored key per '[' and one for the text before the first label.
@@ -404,7 +436,8 @@ void TevFile::setSourcePath(const char* pszPath) {
 }
 
 // Compiles the source behind hFile into a new table named pszTable. Problems in the text are
-// warnings, each followed by its location in the source path set before, and the table keeps
+// warnings, each followed by its location in the source path set before (which this call
+// uses up, so a later source without one is never named after this one), and the table keeps
 // what is sound. False when the arguments are missing (nothing is read or added) or the file
 // could not be read whole (the table holds what was read).
 bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
@@ -423,6 +456,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     if (iTable < 0) {
         PrintLocation(pszPath, 1);
         delete[] pSource;
+        _szSourcePath[0] = 0;
         return bRead;
     }
     if (bRead && nBytes == 0) {
@@ -445,9 +479,18 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     startState(state, pszTable, pszPath);
 
     // Stores the value collected so far under the current key, as far as the table has room.
+    // A label inside a comment takes the text behind the comment, which was meant for the
+    // label before it. A value that a NUL byte ends before its first character is empty and
+    // yields no key.
     auto storeValue = [&]() {
+        if (state._bLabelPending && state._bLabelInComment) {
+            ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, the text "
+                         "after it is stored under it!",
+                         state._szLabel, pszTable);
+            printLocation(state, state._nLabelLine);
+        }
         state._bLabelPending = false;
-        if (!state._bKeyValid) {
+        if (!state._bKeyValid || state._szValue[0] == 0) {
             return;
         }
         if (_aKeys[iTable]._nCount >= _aKeys[iTable]._nCapacity) {
@@ -467,6 +510,8 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             origin._nLine = state._bLabelSeen ? state._nLabelLine : state._nValueLine;
             origin._nLabelStart = state._bLabelSeen ? state._nLabelStart : NO_LABEL;
             origin._nDuplicateOf = NO_LABEL;
+            origin._nValueOffset = static_cast<UInt32>(_aKeys[iTable]._pKeys[nKeysBefore]._pValue -
+                                                       _aData[iTable]._pData);
             origin._bSharesKey = false;
             ++nOrigins;
         }
@@ -497,6 +542,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                 state._szLabel[0] = 0;
                 state._nLabelLine = state._nLine;
                 state._nLabelStart = i;
+                state._nLabelChars = 0;
             }
         } else if (c == ']' || c == '}') {
             eMode ePopped = MODE_TEXT;
@@ -519,7 +565,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     }
     // The last label's text is stored as every other; the text of an empty label '[]' that
     // ends the file is not, since its label is empty.
-    reportOpenAtEnd(state, nBytes);
+    reportOpenAtEnd(state, pSource, nBytes);
     reportUnstoredText(state, true);
     if (state._bLabelPending && state._szValue[0] != 0) {
         if (state._szLabel[0] != 0) {
@@ -532,7 +578,15 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         }
     }
 
-    markSharedKeys(aOrigins, nOrigins, pSource, nBytes);
+    // The sort's collision warnings name the key; the lines of the keys follow them, and then
+    // the warning for each label that stands twice, with both lines.
+    sortKeys(iTable);
+    markSharedKeys(_aKeys[iTable], _aData[iTable], aOrigins, nOrigins, pSource, nBytes);
+    for (UInt32 i = 0; i < nOrigins; ++i) {
+        if (aOrigins[i]._bSharesKey) {
+            printLocation(state, aOrigins[i]._nLine);
+        }
+    }
     for (UInt32 i = 0; i < nOrigins; ++i) {
         const KeyOrigin& origin = aOrigins[i];
         if (origin._nDuplicateOf != NO_LABEL) {
@@ -546,14 +600,8 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         }
     }
     delete[] pSource;
-    sortKeys(iTable);
-    // The sort's collision warnings name the key; the lines of the keys follow them.
-    for (UInt32 i = 0; i < nOrigins; ++i) {
-        if (aOrigins[i]._bSharesKey) {
-            printLocation(state, aOrigins[i]._nLine);
-        }
-    }
     delete[] aOrigins;
+    _szSourcePath[0] = 0;
     return bRead;
 }
 

@@ -4,12 +4,14 @@
 #include "archive/TevFile.h"
 
 #include "archive/KeyOrder.h"
+#include "archive/SourceEncoding.h"
 #include "archive/Version.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
 #include "core/OutputFile.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
 #include "names/MissionNames.h"
@@ -21,10 +23,29 @@ namespace {
 
 const UInt32 LINE_SIZE = 256;         // a formatted header or hexadecimal label line
 
+// One byte of source text: as it stands, or under --utf8 the UTF-8 form of the Windows-1252
+// character that it is.
+void writeSourceByte(CFileWriter& out, UInt8 nByte, bool bUtf8) {
+    if (!bUtf8 || nByte < 0x80) {
+        out.WriteByte(nByte);
+        return;
+    }
+    char aUtf8[4];
+    out.Write(aUtf8, encodeUtf8(cp1252ToUnicode(nByte), aUtf8));
+}
+
+void writeSourceText(CFileWriter& out, const char* pszText) {
+    const bool bUtf8 = isUtf8Text();
+    for (const char* pc = pszText; *pc; ++pc) {
+        writeSourceByte(out, static_cast<UInt8>(*pc), bUtf8);
+    }
+}
+
 // Converts nChars characters one by one, so a text of any length is written whole.
 void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
+    const bool bUtf8 = isUtf8Text();
     for (UInt32 i = 0; i < nChars; ++i) {
-        out.WriteByte(static_cast<UInt8>(TevCharToByte(pText[i])));
+        writeSourceByte(out, static_cast<UInt8>(TevCharToByte(pText[i])), bUtf8);
     }
 }
 
@@ -39,6 +60,22 @@ const KeyEntry* findValueKey(const CKeyArray& keys, const KeyByValue* aSorted, U
         return &keys._pKeys[aSorted[*piNext]._iKey];
     }
     return nullptr;
+}
+
+// How many values ahead the writer asks the key database to load the index slot of a key,
+// and the name behind it. The name search then finds both in the cache, whatever the order
+// of the key list.
+const UInt32 SLOT_AHEAD = 32;
+const UInt32 NAME_AHEAD = 16;
+
+void prefetchKeyName(const KeyDatabase* pDatabase, const CKeyArray& keys,
+                     const KeyByValue* aSorted, UInt32 iNext) {
+    if (iNext + SLOT_AHEAD < keys._nCount) {
+        pDatabase->prefetchSlot(keys._pKeys[aSorted[iNext + SLOT_AHEAD]._iKey]._nHash);
+    }
+    if (iNext + NAME_AHEAD < keys._nCount) {
+        pDatabase->prefetchName(keys._pKeys[aSorted[iNext + NAME_AHEAD]._iKey]._nHash);
+    }
 }
 
 const int FOLDER_NAME_SIZE = 16;  // a table's file name in a folder, without ".txt"
@@ -109,7 +146,9 @@ void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int 
     char* pszBase = used.aszNames[used.nCount];
     snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
     for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
+        // A table name has at most 7 characters, so its number always fits.
+        const int nLength = snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
+        ASSERT(nLength < FOLDER_NAME_SIZE);
     }
     ++used.nCount;
     snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);
@@ -160,8 +199,14 @@ bool TevFile::writeSource(const char* szName) {
             continue;
         }
         COutputFile output;
-        if (output.Open(szFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL) != 0) {
+        const UInt32 nError = output.Open(szFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL);
+        if (nError != 0) {
             ConsoleLog.PrintError("Failed to open '%s' for writing!", szFile);
+            if (bFolder && (nError == ERROR_PATH_NOT_FOUND || nError == ERROR_FILE_NOT_FOUND)) {
+                PrintReasonText("the output folder '%s' could not be created", szName);
+            } else {
+                PrintReason(nError);
+            }
             bResult = false;
             continue;
         }
@@ -225,6 +270,7 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
             delete[] aSorted;
             return false;
         }
+        prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
         const UInt32 nChars = valueLength(pValue, data._nCount - iPos);
         if (_pMarks && _pMarks[iTable].IsFirstNew(iPos)) {
             out.WriteText("{ New in this version: not yet translated }\r\n");
@@ -235,7 +281,7 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {
             out.WriteText("[");
-            out.WriteText(pszKeyName);
+            writeSourceText(out, pszKeyName);
             out.WriteText("]\r\n");
         } else {
             ConsolePrint("Key for %s:0x%08X was not found!\n", pszTable, pKey->_nHash);

@@ -197,9 +197,11 @@ std::vector<CompileCase> compileCases() {
         {"comment inside a label", "[A{ comment }B]v", {entry("AB", "v")}, {}},
         {"label inside a comment acts as a label", "[A]x\r\n{\r\n[B]}y",
          {entry("A", "x"), entry("B", "y")},
-         {{"Warning: Label 'B' in table 'MAIN' stands inside a comment, it still counts as a "
-           "label!",
+         {{"Warning: Label 'B' in table 'MAIN' stands inside a comment, the text after it is "
+           "stored under it!",
            {3}}}},
+        {"label inside a comment without text is part of the comment",
+         "{ tevtool [16-bit] build }\r\n[A]x", {entry("A", "x")}, {}},
         {"label directly followed by a label gives no key", "[A]\r\n[B]y", {entry("B", "y")},
          {{"Warning: Label 'A' in table 'MAIN' has no text, no key is stored for it!", {1}}}},
         {"label with only blanks and a comment as text", "[A]x\n[B]  {none}  \n[C]z",
@@ -215,9 +217,7 @@ std::vector<CompileCase> compileCases() {
          {entry("A", "x")},
          {{"Warning: Comment in table 'MAIN' is not closed, it takes in the rest of the file "
            "(3 lines, 15 bytes)!",
-           {2}},
-          {"Warning: Label 'B' in table 'MAIN' stands inside a comment", {3}},
-          {"Warning: Label 'B' in table 'MAIN' has no text", {3}}}},
+           {2}}}},
         {"text before the first label goes under key 0", "pre\ntext[A]x",
          {keyEntry(0, "pretext"), entry("A", "x")},
          {{"Warning: Text before the first label of table 'MAIN' is stored under the key "
@@ -243,10 +243,20 @@ std::vector<CompileCase> compileCases() {
          {Entry{hashKeyName("A"), {static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0xFF80),
                                    static_cast<TevChar>(0xFFFF)}}},
          {}},
+        // Found by the source fuzz target: the empty value had a key, which a decompilation
+        // wrote as a label that compiled back into nothing.
+        {"a NUL byte first leaves the value empty, without a key",
+         std::string("\0\xFF\n[A]\0x\n[B]e\n[C]\0", 18), {entry("B", "e")},
+         {{"Warning: NUL byte in the text of label '' in table 'MAIN' ends the text there!", {1}},
+          {"Warning: NUL byte in the text of label 'A' in table 'MAIN' ends the text there!", {2}},
+          {"Warning: NUL byte in the text of label 'C' in table 'MAIN' ends the text there!",
+           {4}}}},
         {"a NUL byte ends the value", std::string("[A]ab\n\0cd[B]e", 13),
          {entry("A", "ab"), entry("B", "e")},
          {{"Warning: NUL byte in the text of label 'A' in table 'MAIN' ends the text there!",
            {2}}}},
+        {"a NUL byte in a label is passed over", std::string("[AB\0CDEFG]v", 11),
+         {entry("ABCDEFG", "v")}, {}},
         {"hexadecimal label", "[0x1234ABCD]v[0xab]w[0X00000000]z",
          {keyEntry(0x1234ABCD, "v"), keyEntry(0xAB, "w"), keyEntry(0, "z")}, {}},
         {"hexadecimal label read up to its first other character", "[0x12ZZ]v",
@@ -327,6 +337,21 @@ TEST_F(CompilerTest, SourceRules) {
             << console();
         EXPECT_EQ(console().rfind("Compiling MAIN\n", 0), 0u) << console();
     }
+}
+
+// Each repetition of a label is named with the line of its first use and its own.
+TEST_F(CompilerTest, ALabelThriceDrawsTheDuplicateWarningTwice) {
+    EXPECT_TRUE(compile("[A]1\n[B]2\n[a]3\n{ again }\n[A]4\n"));
+    const std::string sWarning =
+        "Warning: Label 'A' stands twice in table 'MAIN', both texts are stored under one key!\n";
+    EXPECT_EQ(countOf(console(), sWarning), 2u) << console();
+    EXPECT_NE(console().find(sWarning + "  at source.txt:1\n  at source.txt:3\n" + sWarning +
+                             "  at source.txt:1\n  at source.txt:5\n"),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(tableEntries(_file, 0),
+              (std::vector<Entry>{entry("A", "1"), entry("B", "2"), entry("A", "3"),
+                                  entry("A", "4")}));
 }
 
 TEST_F(CompilerTest, EmptyFileGivesNamedTableWithoutKeys) {
