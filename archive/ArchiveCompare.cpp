@@ -145,12 +145,12 @@ void compareTables(const TevFile* pRef, int iRef, const char* pszRef, const TevF
     const KeyWalk refWalk(pRefKeys);
     const KeyWalk transWalk(pTransKeys);
     if (iTrans < 0) {
-        ConsolePrint("Table '%s': only in '%s' (%u keys, %s)\n", tableName(pRef, iRef),
-                     pszRef, refWalk.GetCount(), NOT_TRANSLATED);
+        ConsolePrint("Table '%s': only in '%s', %u %s\n", tableName(pRef, iRef), pszRef,
+                     refWalk.GetCount(), NOT_TRANSLATED);
         ++pCounts->_nOneSided;
     } else if (iRef < 0) {
-        ConsolePrint("Table '%s': only in '%s' (%u keys, %s)\n", tableName(pTrans, iTrans),
-                     pszTrans, transWalk.GetCount(), GONE);
+        ConsolePrint("Table '%s': only in '%s', %u %s\n", tableName(pTrans, iTrans), pszTrans,
+                     transWalk.GetCount(), GONE);
         ++pCounts->_nOneSided;
     } else {
         UInt32 nBoth = 0;
@@ -161,9 +161,9 @@ void compareTables(const TevFile* pRef, int iRef, const char* pszRef, const TevF
         for (UInt32 i = 0; i < transWalk.GetCount(); ++i) {
             nExtra += refSet.Contains(transWalk.GetKey(i)._nHash) ? 0 : 1;
         }
-        ConsolePrint("Table '%s': %u keys in both, %u only in '%s' (%s), %u only in '%s' (%s)\n",
-                     tableName(pRef, iRef), nBoth, refWalk.GetCount() - nBoth, pszRef,
-                     NOT_TRANSLATED, nExtra, pszTrans, GONE);
+        ConsolePrint("Table '%s': %u in both, %u %s (only in '%s'), %u %s (only in '%s')\n",
+                     tableName(pRef, iRef), nBoth, refWalk.GetCount() - nBoth, NOT_TRANSLATED,
+                     pszRef, nExtra, GONE, pszTrans);
         pCounts->_nBoth += nBoth;
     }
     pCounts->_nOnlyRef += listKeysNotIn(refWalk, transSet, pNames, NOT_TRANSLATED);
@@ -273,7 +273,7 @@ bool compareArchives(const TevFile* pRef, const char* pszRef, const TevFile* pTr
     }
     const UInt32 nRefKeys = counts._nBoth + counts._nOnlyRef;
     const double dCovered = nRefKeys > 0 ? 100.0 * counts._nBoth / nRefKeys : 100.0;
-    ConsolePrint("Total: %u keys in both, %u %s, %u %s; '%s' covers %.1f%% of '%s'\n",
+    ConsolePrint("Total: %u in both, %u %s, %u %s; '%s' covers %.1f%% of '%s'\n",
                  counts._nBoth, counts._nOnlyRef, NOT_TRANSLATED, counts._nOnlyTrans, GONE,
                  pszTrans, dCovered, pszRef);
     return counts._nOnlyRef == 0 && counts._nOnlyTrans == 0 && counts._nOneSided == 0;
