@@ -24,9 +24,11 @@ bool isMainName(const char* pszName) {
 }  // namespace
 
 TevFile::TevFile()
-    : _hFile(_INVALID_HANDLE), _nTableCount(0), _pKeyDatabase(nullptr), _bListHeadKept(false) {
+    : _hFile(_INVALID_HANDLE), _nTableCount(0), _pKeyDatabase(nullptr), _bListHeadKept(false),
+      _bReadFailed(false) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
+    _szPlanned[0] = '\0';
     _pKeyDatabase = new KeyDatabase();
 }
 
@@ -64,10 +66,10 @@ bool TevFile::openFile(const char* szFile) {
 }
 
 // The old database goes even when the new file does not load: the archive then has none.
-void TevFile::loadKeys(const char* pszFile) {
+bool TevFile::loadKeys(const char* pszFile) {
     delete _pKeyDatabase;
     _pKeyDatabase = new KeyDatabase();
-    _pKeyDatabase->readFile(pszFile);
+    return _pKeyDatabase->readFile(pszFile);
 }
 
 int TevFile::getTableId(const char* pszName) const {

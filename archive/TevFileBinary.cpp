@@ -537,6 +537,7 @@ void TevFile::BinaryReader::readFailed() {
         ConsoleLog.PrintError("Failed to read '%s'!\n", _file._szPath);
     }
     _bReadFailed = true;
+    _file._bReadFailed = true;
     _bCut = true;
 }
 
@@ -554,6 +555,7 @@ bool TevFile::loadBinaryData() {
     if (_nTableCount != 0) {
         return false;
     }
+    _bReadFailed = false;
     BinaryReader reader(*this);
     return reader.load();
 }

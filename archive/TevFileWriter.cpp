@@ -178,31 +178,28 @@ bool TevFile::writeSource(const char* szName) {
     if (!szName) {
         return false;
     }
+    if (strcmp(_szPlanned, szName) != 0 || _szPlanned[0] == '\0') {
+        planSourceFiles(szName);
+    }
     const int nTables = _nTableCount;
     const bool bFolder = nTables > 1;
     if (bFolder) {
         setCurrentDir(szName);
     }
     bool bResult = true;
-    FolderNames used;
-    used.nCount = 0;
     for (int i = 0; i < nTables; ++i) {
-        char szFile[MAX_PATH];
-        if (bFolder) {
-            makeFolderName(szFile, used, _aTables[i]._szName, i);
-        } else if (snprintf(szFile, sizeof(szFile), "%s.txt", szName) >= MAX_PATH) {
-            ConsolePrint("Warning: File name '%s.txt' is too long, table '%s' is not written!",
-                         szName, _aTables[i]._szName);
+        const char* pszFile = _aszSourceFiles[i];
+        if (pszFile[0] == '\0') {
             bResult = false;
             continue;
         }
         COutputFile output;
-        if (output.Open(szFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL) != 0) {
-            ConsoleLog.PrintError("Failed to open '%s' for writing!", szFile);
+        if (output.Open(pszFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL) != 0) {
+            ConsoleLog.PrintError("Failed to open '%s' for writing!", pszFile);
             bResult = false;
             continue;
         }
-        ConsolePrint("Writing '%s'", szFile);
+        ConsolePrint("Writing '%s'", pszFile);
         // A table cut short by a value without a key keeps what was written before it.
         const bool bComplete = writeTableSource(output.Writer(), i, _aTables[i]._szName);
         bResult = output.Commit() && bComplete && bResult;
@@ -210,7 +207,29 @@ bool TevFile::writeSource(const char* szName) {
     if (bFolder) {
         setCurrentDir("");
     }
+    _szPlanned[0] = '\0';
     return bResult;
+}
+
+// A table whose file name does not fit gets the empty name: it is not written.
+void TevFile::planSourceFiles(const char* szName) {
+    snprintf(_szPlanned, sizeof(_szPlanned), "%s", szName);
+    FolderNames used;
+    used.nCount = 0;
+    for (int i = 0; i < _nTableCount; ++i) {
+        char* pszFile = _aszSourceFiles[i];
+        if (_nTableCount > 1) {
+            makeFolderName(pszFile, used, _aTables[i]._szName, i);
+        } else if (snprintf(pszFile, MAX_PATH, "%s.txt", szName) >= MAX_PATH) {
+            ConsolePrint("Warning: File name '%s.txt' is too long, table '%s' is not written!",
+                         szName, _aTables[i]._szName);
+            pszFile[0] = '\0';
+        }
+    }
+}
+
+const char* TevFile::getSourceFile(int iTable) const {
+    return (iTable >= 0 && iTable < _nTableCount) ? _aszSourceFiles[iTable] : "";
 }
 
 // Writes the table named pszTable. The name field of a table (getTable(i)->_szName) selects

@@ -107,6 +107,7 @@ bool takeLine(const char* pszFile, UInt32 nLine, const char* pszLine, int nRecor
 
 // Records are filled from the first one on; a line that does not match, or whose fields do
 // not fit a record, takes none, so every record before the end of the list names a table.
+// A list cut by a failed read is no list: the error is printed and the result is false.
 bool MissionNames::loadNames(const char* pszFile) {
     ASSERT(pszFile);
     if (!pszFile) {
@@ -119,7 +120,8 @@ bool MissionNames::loadNames(const char* pszFile) {
     int nRecords = 0;
     UInt32 nLine = 0;
     char szLine[LINE_SIZE];
-    while (readTextLine(hFile, szLine) != 0) {
+    bool bReadFailed = false;
+    while (readTextLine(hFile, szLine, &bReadFailed) != 0) {
         ++nLine;
         const char cFirst = szLine[0];
         if (cFirst == ';' || cFirst == '\r' || cFirst == '\n' || cFirst == 0) {
@@ -133,8 +135,12 @@ bool MissionNames::loadNames(const char* pszFile) {
     if (nRecords < MISSION_MAX_RECORDS) {
         memset(&s_aEntries[nRecords], 0, sizeof(s_aEntries[nRecords]));
     }
-    ConsolePrint("Mission keys was successfully loaded (%d total)\n", nRecords);
     CloseHandle(hFile);
+    if (bReadFailed) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        return false;
+    }
+    ConsolePrint("Mission keys was successfully loaded (%d total)\n", nRecords);
     return true;
 }
 
