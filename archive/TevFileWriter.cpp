@@ -146,7 +146,9 @@ void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int 
     char* pszBase = used.aszNames[used.nCount];
     snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
     for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
+        char szNumbered[FOLDER_NAME_SIZE + 16];
+        snprintf(szNumbered, sizeof(szNumbered), "%s_%d", szSafe, nSuffix);
+        snprintf(pszBase, FOLDER_NAME_SIZE, "%.*s", FOLDER_NAME_SIZE - 1, szNumbered);
     }
     ++used.nCount;
     snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);
