@@ -1,9 +1,13 @@
 # Front door: `make` builds, `make test` builds and runs every test, `make demo` runs the
-# tool on the bundled example. Everything builds under build/ (build-asan/ for the sanitizers).
+# tool on the bundled example, `make bench` runs the benchmarks. Everything builds under
+# build/ (build-asan/ for the sanitizers).
 BUILD     ?= build
 ASAN      ?= build-asan
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKEARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Corpus sizes and timed runs of `make bench` (small, medium, large or NAME:TABLES:KEYS).
+BENCH_SIZES ?= small,medium,large
+BENCH_RUNS ?= 3
 
 .PHONY: all deps configure build tool test test-asan bench demo clean
 
@@ -30,12 +34,18 @@ test-asan: deps
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
+	@sh tools/install-deps.sh bench
 	cmake -S . -B $(BUILD) $(CMAKEARGS) -DTEV_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tevtool_bench
-	sh bench/tool_bench.sh $(BUILD)/tevtool 8 20000
+	sh bench/corpus_bench.sh $(BUILD)/tevtool $(BUILD)/benchwork --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS)
 
-demo: tool
+# The demo builds the tool quietly (its build log is shown only when the build fails), so
+# that it prints the tool's runs alone.
+demo: deps
+	@cmake -S . -B $(BUILD) $(CMAKEARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tevtool >$(BUILD)/demo-build.log 2>&1 || \
+		{ cat $(BUILD)/demo-build.log; exit 1; }
 	@sh tools/demo.sh $(BUILD)/tevtool
 
 clean:

@@ -1,6 +1,10 @@
 // tevtool: compiles a source file or a folder of sources into a .tev archive, or decompiles an
 // archive into sources. main owns start-up, the option scan, the three modes and the exit.
+#include "app/ExtraOptions.h"
 #include "app/RunFiles.h"
+#include "app/TableList.h"
+#include "app/WarningCount.h"
+#include "archive/SourceEncoding.h"
 #include "archive/TevFile.h"
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
@@ -9,6 +13,7 @@
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "platform/Interrupt.h"
 #include "platform/Win32.h"
@@ -49,9 +54,21 @@ const char* const s_apszUsage[] = {
 const int EXIT_JOB_DONE = 0;
 const int EXIT_JOB_FAILED = 1;
 
+// Lines gather in the stream's buffer and go out in large writes, line by line on a
+// terminal; under a debugger each line goes out at once, beside the debugger's copy on
+// standard error. Report boxes, the exit and the Cancel path flush what is gathered.
 void writeConsole(const char* pszText) {
     fwrite(pszText, 1, strlen(pszText), stdout);
-    fflush(stdout);
+    if (IsDebuggerPresent()) {
+        fflush(stdout);
+    }
+}
+
+void printUsage() {
+    for (const char* pszLine : s_apszUsage) {
+        ConsolePrint("%s", pszLine);
+    }
+    printExtraUsage();
 }
 
 void onExit() {
@@ -89,7 +106,7 @@ bool isMissing(UInt32 nError) {
 
 // Looks at an input list before it is read: 0 when it can be opened (its size in *pnBytes),
 // the open's error code otherwise. A list that exists but cannot be opened, or whose size
-// cannot be read, is printed as a failed read.
+// cannot be read, is printed as a failed read with its reason.
 UInt32 probeInput(const char* pszName, UInt32* pnBytes) {
     *pnBytes = 0;
     HANDLE hFile = _INVALID_HANDLE;
@@ -98,7 +115,7 @@ UInt32 probeInput(const char* pszName, UInt32* pnBytes) {
         DWORD nSizeHigh = 0;
         *pnBytes = GetFileSize(hFile, &nSizeHigh);
         if ((*pnBytes == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) || nSizeHigh != 0) {
-            nError = ERROR_READ_FAULT;
+            nError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
         }
         CloseHandle(hFile);
     } else if (nError == 0) {
@@ -106,6 +123,7 @@ UInt32 probeInput(const char* pszName, UInt32* pnBytes) {
     }
     if (nError != 0 && !isMissing(nError)) {
         ConsoleLog.PrintError("Failed to read '%s'!\n", pszName);
+        PrintReason(nError);
     }
     return nError;
 }
@@ -156,13 +174,18 @@ bool makeArchiveName(char* pszOut, const char* pszFile) {
 }
 
 // Opens one source file and compiles it as a table; a file that cannot be opened is an error
-// print, and no table is made of it. False when the file was not read whole.
-bool compileFile(TevFile* pFile, const char* pszPath, const char* pszTable) {
+// print with its reason, and no table is made of it. pszLocation names the file in warnings.
+// False when the file was not read whole.
+bool compileFile(TevFile* pFile, const char* pszPath, const char* pszTable,
+                 const char* pszLocation) {
     HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, pszPath, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
-        ConsoleLog.PrintError("Failed to read '%s'!\n", pszPath);
+    const UInt32 nError = openFileHandle(&hFile, pszPath, FILE_MODE_READ);
+    if (nError != 0 || hFile == _INVALID_HANDLE) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", pszLocation);
+        PrintReason(nError);
         return false;
     }
+    pFile->setSourcePath(pszLocation);
     const bool bRead = pFile->readTableSource(hFile, pszTable);
     CloseHandle(hFile);
     return bRead;
@@ -185,9 +208,11 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder, CRunFiles* pFile
     WIN32_FIND_DATAA entry;
     HANDLE hFind = FindFirstFileA(szPattern, &entry);
     // An empty listing is a folder without further tables; any other failure is no listing.
-    bool bAllRead = hFind != INVALID_HANDLE_VALUE || GetLastError() == ERROR_FILE_NOT_FOUND;
+    const DWORD nListError = hFind == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    bool bAllRead = nListError == ERROR_SUCCESS || nListError == ERROR_FILE_NOT_FOUND;
     if (!bAllRead) {
         ConsoleLog.PrintError("Failed to list the folder '%s'!\n", pszFolder);
+        PrintReason(nListError);
     }
     for (bool bMore = hFind != INVALID_HANDLE_VALUE; bMore && bAllRead;
          bMore = FindNextFileA(hFind, &entry)) {
@@ -204,14 +229,16 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder, CRunFiles* pFile
         if (EqualsNoCase(szTable, "MAIN")) {
             continue;
         }
-        char szPath[PATH_SIZE];
-        bAllRead = composePath(szPath, "%s\\%s", pszFolder, entry.cFileName) &&
-                   pFiles->AddInput(szPath, false) &&
-                   compileFile(pFile, entry.cFileName, szTable);
+        char szLocation[2 * PATH_SIZE];
+        snprintf(szLocation, sizeof(szLocation), "%s/%s", pszFolder, entry.cFileName);
+        bAllRead = pFiles->AddInput(szLocation, false) &&
+                   compileFile(pFile, entry.cFileName, szTable, szLocation);
     }
     if (hFind != INVALID_HANDLE_VALUE) {
-        if (bAllRead && GetLastError() != ERROR_NO_MORE_FILES) {
+        const DWORD nNextError = GetLastError();
+        if (bAllRead && nNextError != ERROR_NO_MORE_FILES) {
             ConsoleLog.PrintError("Failed to list the folder '%s'!\n", pszFolder);
+            PrintReason(nNextError);
             bAllRead = false;
         }
         FindClose(hFind);
@@ -239,6 +266,41 @@ bool addSourceOutputs(TevFile* pFile, const char* szName, CRunFiles* pFiles) {
     return true;
 }
 
+// Whether pszPath names a folder (as the folder listing sees it).
+bool isFolder(const char* pszPath) {
+    WIN32_FIND_DATAA entry;
+    HANDLE hFind = FindFirstFileA(pszPath, &entry);
+    if (hFind == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(hFind);
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The reason line for an input that is neither a readable file nor a folder with MAIN.txt.
+void printInputReason(const char* pszFile, UInt32 nError) {
+    if (isFolder(pszFile)) {
+        PrintReasonText("the folder holds no MAIN.txt");
+    } else {
+        PrintReason(nError);
+    }
+}
+
+// The folder's main source as warnings name it: the folder, a slash, and the file's name as
+// the folder holds it (main.txt, say, where MAIN.txt was asked for).
+void setMainSourcePath(TevFile* pFile, const char* pszFolder, const char* pszMain) {
+    WIN32_FIND_DATAA entry;
+    HANDLE hFind = FindFirstFileA(pszMain, &entry);
+    const bool bFound = hFind != INVALID_HANDLE_VALUE;
+    if (bFound) {
+        FindClose(hFind);
+    }
+    char szLocation[2 * PATH_SIZE];
+    snprintf(szLocation, sizeof(szLocation), "%s/%s", pszFolder,
+             bFound ? entry.cFileName : "MAIN.txt");
+    pFile->setSourcePath(szLocation);
+}
+
 // The archive name of a compilation: --out, or the input's name with ".tev".
 bool takeArchiveName(char* szOut, const char* szFile) {
     return szOut[0] != '\0' || makeArchiveName(szOut, szFile);
@@ -256,9 +318,7 @@ int main(int iArgC, char** ppszArgV) {
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
     if (iArgC < 2 || EqualsNoCase(ppszArgV[1], "-h") || EqualsNoCase(ppszArgV[1], "--help")) {
-        for (const char* pszLine : s_apszUsage) {
-            ConsolePrint("%s", pszLine);
-        }
+        printUsage();
         return EXIT_JOB_DONE;
     }
 
@@ -270,6 +330,7 @@ int main(int iArgC, char** ppszArgV) {
     bool bDecompile = false;
     bool bTabl = false;
     bool bArgumentsFit = true;
+    ExtraOptions extra = {};
     for (int i = 1; i < iArgC; ++i) {
         const char* pszArg = ppszArgV[i];
         if (EqualsNoCase(pszArg, "--decompile")) {
@@ -292,12 +353,30 @@ int main(int iArgC, char** ppszArgV) {
                 bArgumentsFit = copyPath(szWriteKeys, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             }
         } else {
-            bArgumentsFit = takeInputPath(szFile, pszArg) && bArgumentsFit;
+            const OptionKind eKind = takeExtraOption(pszArg, &extra);
+            if (eKind == OPTION_UNKNOWN) {
+                ConsolePrint("Unknown option '%s'\n", pszArg);
+                printUsage();
+                return EXIT_JOB_FAILED;
+            }
+            if (eKind == OPTION_NONE) {
+                bArgumentsFit = takeInputPath(szFile, pszArg) && bArgumentsFit;
+            }
         }
     }
     if (!bArgumentsFit) {
         return EXIT_JOB_FAILED;
     }
+    if (extra.bVersion) {
+        ConsolePrint("%s\n", TEV_VERSION_TEXT);
+        return EXIT_JOB_DONE;
+    }
+    setUtf8Text(extra.bUtf8);
+    if (extra.bCheck) {
+        startWarningCount(&writeConsole);
+    }
+    // --list and --check read and compile as usual but write nothing.
+    const bool bWrite = !extra.bList && !extra.bCheck;
 
     ConsolePrint("Opening '%s'\n", szFile);
     bool bDone = true;
@@ -329,12 +408,15 @@ int main(int iArgC, char** ppszArgV) {
     } else if (!isMissing(nMissionsError)) {
         bInputWhole = false;
     }
-    if (szWriteKeys[0] != '\0') {
+    if (bWrite && szWriteKeys[0] != '\0') {
         bInputWhole = files.AddOutput(szWriteKeys, true, bKeysRead ? szKeys : nullptr) &&
                       bInputWhole;
     }
 
-    if (bDecompile) {
+    if (extra.bList && hasTevExtension(szFile)) {
+        // The archive is listed as loaded, not compiled as a source.
+        bDone = bInputWhole && bDone;
+    } else if (bDecompile) {
         if (szOut[0] == '\0') {
             memcpy(szOut, szFile, sizeof(szOut));
         }
@@ -348,6 +430,8 @@ int main(int iArgC, char** ppszArgV) {
         } else if (pFile->getTableCount() < 1) {
             ConsoleLog.PrintError("'%s' holds no table, no source is written!\n", szFile);
             bDone = false;
+        } else if (!bWrite) {
+            // --check: the archive was loaded and checked; no source is written.
         } else if (copyPath(szName, NAME_SIZE, szOut)) {
             cutExtension(szName);
             if (addSourceOutputs(pFile, szName, &files)) {
@@ -362,16 +446,18 @@ int main(int iArgC, char** ppszArgV) {
         } else {
             bDone = false;
         }
-    } else if (!bInputWhole || !takeArchiveName(szOut, szFile) ||
-               !files.AddOutput(szOut, true, nullptr)) {
+    } else if (!bInputWhole || (bWrite && (!takeArchiveName(szOut, szFile) ||
+                                           !files.AddOutput(szOut, true, nullptr)))) {
         ConsoleLog.PrintError("No archive is written!\n");
         bInputWhole = false;
         bDone = false;
     } else {
         HANDLE hFile = _INVALID_HANDLE;
         char szMain[PATH_SIZE];
-        if (openFileHandle(&hFile, szFile, FILE_MODE_READ) == 0 && hFile != _INVALID_HANDLE) {
+        const UInt32 nError = openFileHandle(&hFile, szFile, FILE_MODE_READ);
+        if (nError == 0 && hFile != _INVALID_HANDLE) {
             if (files.AddInput(szFile, false)) {
+                pFile->setSourcePath(szFile);
                 bInputWhole = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bInputWhole;
             } else {
                 bInputWhole = false;
@@ -381,6 +467,7 @@ int main(int iArgC, char** ppszArgV) {
                    openFileHandle(&hFile, szMain, FILE_MODE_READ) == 0 &&
                    hFile != _INVALID_HANDLE) {
             if (files.AddInput(szMain, false)) {
+                setMainSourcePath(pFile, szFile, szMain);
                 bInputWhole = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bInputWhole;
             } else {
                 bInputWhole = false;
@@ -389,19 +476,25 @@ int main(int iArgC, char** ppszArgV) {
             bInputWhole = bInputWhole && compileFolderTables(pFile, szFile, &files);
         } else {
             ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
+            printInputReason(szFile, nError);
             bDone = false;
         }
         if (!bInputWhole) {
             ConsoleLog.PrintError("No archive is written!\n");
             bDone = false;
+        } else if (!bWrite) {
+            // --list and --check compile but write nothing.
         } else if (pFile->getTableCount() >= 1) {
             bDone = pFile->writeBinaryData(szOut, bTabl) && bDone;
         } else {
             bDone = false;
         }
     }
+    if (extra.bList && (bDone || pFile->getTableCount() > 0)) {
+        printTableList(pFile);
+    }
 
-    if (szWriteKeys[0] != '\0') {
+    if (bWrite && szWriteKeys[0] != '\0') {
         if (bInputWhole) {
             bDone = VERIFY(pFile->getKeyDatabase()->writeFile(szWriteKeys)) && bDone;
         } else {
@@ -411,5 +504,8 @@ int main(int iArgC, char** ppszArgV) {
     }
     delete pFile;
     ConsolePrint("Done!\n");
-    return bDone ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
+    if (extra.bCheck && warningCount() > 0) {
+        return EXIT_JOB_FAILED;
+    }
+    return bDone && bInputWhole ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
 }

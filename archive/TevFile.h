@@ -84,6 +84,9 @@ public:
 
     // Source compiler and writer.
     bool readTableSource(HANDLE hFile, const char* pszTable);
+    // The source file that the next readTableSource reads, as the user can open it: named in
+    // the location line of each warning ("" gives the line alone). Too long a path is cut.
+    void setSourcePath(const char* pszPath);
     bool writeSource(const char* szName);
     bool writeTableSource(HANDLE hFile, const char* pszTable);
 
@@ -106,4 +109,5 @@ private:
     bool _bReadFailed;                      // the last load met a failed read
     char _szPlanned[MAX_PATH];              // the szName of the planned source files
     char _aszSourceFiles[TEV_MAX_TABLES][MAX_PATH];  // planned path of each table's source
+    char _szSourcePath[MAX_PATH];           // source named by the compiler's warnings, or ""
 };

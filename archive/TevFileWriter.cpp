@@ -3,16 +3,19 @@
 // converted text of each value).
 #include "archive/TevFile.h"
 
+#include "archive/SourceEncoding.h"
 #include "archive/Version.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
 #include "core/OutputFile.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
 #include "names/MissionNames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,10 +24,29 @@ namespace {
 
 const UInt32 LINE_SIZE = 256;         // a formatted header or hexadecimal label line
 
+// One byte of source text: as it stands, or under --utf8 the UTF-8 form of the Windows-1252
+// character that it is.
+void writeSourceByte(CFileWriter& out, UInt8 nByte, bool bUtf8) {
+    if (!bUtf8 || nByte < 0x80) {
+        out.WriteByte(nByte);
+        return;
+    }
+    char aUtf8[4];
+    out.Write(aUtf8, encodeUtf8(cp1252ToUnicode(nByte), aUtf8));
+}
+
+void writeSourceText(CFileWriter& out, const char* pszText) {
+    const bool bUtf8 = isUtf8Text();
+    for (const char* pc = pszText; *pc; ++pc) {
+        writeSourceByte(out, static_cast<UInt8>(*pc), bUtf8);
+    }
+}
+
 // Converts nChars characters one by one, so a text of any length is written whole.
 void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
+    const bool bUtf8 = isUtf8Text();
     for (UInt32 i = 0; i < nChars; ++i) {
-        out.WriteByte(static_cast<UInt8>(TevCharToByte(pText[i])));
+        writeSourceByte(out, static_cast<UInt8>(TevCharToByte(pText[i])), bUtf8);
     }
 }
 
@@ -44,13 +66,11 @@ struct KeyByValue {
     UInt32 _iKey;            // index in the table's key array
 };
 
-int cmpKeyByValue(const void* p1, const void* p2) {
-    const KeyByValue* pKey1 = static_cast<const KeyByValue*>(p1);
-    const KeyByValue* pKey2 = static_cast<const KeyByValue*>(p2);
-    if (pKey1->_pValue != pKey2->_pValue) {
-        return pKey1->_pValue < pKey2->_pValue ? -1 : 1;
+bool isKeyByValueBefore(const KeyByValue& key1, const KeyByValue& key2) {
+    if (key1._pValue != key2._pValue) {
+        return key1._pValue < key2._pValue;
     }
-    return pKey1->_iKey < pKey2->_iKey ? -1 : (pKey1->_iKey > pKey2->_iKey ? 1 : 0);
+    return key1._iKey < key2._iKey;
 }
 
 // The table's keys ordered by where their values start, and among keys of one value by
@@ -61,7 +81,7 @@ KeyByValue* sortKeysByValue(const CKeyArray& keys) {
         aSorted[i]._pValue = keys._pKeys[i]._pValue;
         aSorted[i]._iKey = i;
     }
-    qsort(aSorted, keys._nCount, sizeof(KeyByValue), cmpKeyByValue);
+    std::sort(aSorted, aSorted + keys._nCount, isKeyByValueBefore);
     return aSorted;
 }
 
@@ -76,6 +96,22 @@ const KeyEntry* findValueKey(const CKeyArray& keys, const KeyByValue* aSorted, U
         return &keys._pKeys[aSorted[*piNext]._iKey];
     }
     return nullptr;
+}
+
+// How many values ahead the writer asks the key database to load the index slot of a key,
+// and the name behind it. The name search then finds both in the cache, whatever the order
+// of the key list.
+const UInt32 SLOT_AHEAD = 32;
+const UInt32 NAME_AHEAD = 16;
+
+void prefetchKeyName(const KeyDatabase* pDatabase, const CKeyArray& keys,
+                     const KeyByValue* aSorted, UInt32 iNext) {
+    if (iNext + SLOT_AHEAD < keys._nCount) {
+        pDatabase->prefetchSlot(keys._pKeys[aSorted[iNext + SLOT_AHEAD]._iKey]._nHash);
+    }
+    if (iNext + NAME_AHEAD < keys._nCount) {
+        pDatabase->prefetchName(keys._pKeys[aSorted[iNext + NAME_AHEAD]._iKey]._nHash);
+    }
 }
 
 const int FOLDER_NAME_SIZE = 16;  // a table's file name in a folder, without ".txt"
@@ -196,8 +232,14 @@ bool TevFile::writeSource(const char* szName) {
             continue;
         }
         COutputFile output;
-        if (output.Open(pszFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL) != 0) {
+        const UInt32 nError = output.Open(pszFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL);
+        if (nError != 0) {
             ConsoleLog.PrintError("Failed to open '%s' for writing!", pszFile);
+            if (bFolder && (nError == ERROR_PATH_NOT_FOUND || nError == ERROR_FILE_NOT_FOUND)) {
+                PrintReasonText("the output folder '%s' could not be created", szName);
+            } else {
+                PrintReason(nError);
+            }
             bResult = false;
             continue;
         }
@@ -283,11 +325,12 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
             delete[] aSorted;
             return false;
         }
+        prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
         const UInt32 nChars = valueLength(pValue, data._nCount - iPos);
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {
             out.WriteText("[");
-            out.WriteText(pszKeyName);
+            writeSourceText(out, pszKeyName);
             out.WriteText("]\r\n");
         } else {
             ConsolePrint("Key for %s:0x%08X was not found!\n", pszTable, pKey->_nHash);

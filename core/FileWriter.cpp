@@ -2,6 +2,7 @@
 #include "core/FileWriter.h"
 
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 
 #include <cstring>
 
@@ -72,6 +73,8 @@ bool CFileWriter::Close() {
 void CFileWriter::fail() {
     _bFailed = true;
     if (_pszPath) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to write '%s'!\n", _pszPath);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
     }
 }

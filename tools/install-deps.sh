@@ -1,7 +1,15 @@
 #!/bin/sh
-# Installs the Debian packages that the build and the tests need, when any is missing.
+# Installs the Debian packages that the build and the tests need, when any is missing; with
+# the argument "bench" also those of the corpus benchmark (GNU gettext as the anchor, GNU time
+# for the peak memory, hyperfine for the timing).
 set -e
 need=""
+if [ "${1-}" = "bench" ]; then
+    command -v msgfmt >/dev/null 2>&1 || need="$need gettext"
+    [ -x /usr/bin/time ] || need="$need time"
+    command -v hyperfine >/dev/null 2>&1 || need="$need hyperfine"
+    command -v python3 >/dev/null 2>&1 || need="$need python3"
+fi
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v make >/dev/null 2>&1 || need="$need make"
