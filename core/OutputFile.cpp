@@ -247,8 +247,8 @@ bool COutputFile::keepBackup() {
         return true;
     }
     for (int nCopy = 1; nCopy <= MAX_BACKUPS; ++nCopy) {
-        char szBackup[2 * MAX_PATH + 16];
-        char szShown[MAX_PATH + 16];
+        char szBackup[2 * MAX_PATH + 32];
+        char szShown[MAX_PATH + 32];
         if (nCopy == 1) {
             snprintf(szBackup, sizeof(szBackup), "%s.bak", _szTarget);
             snprintf(szShown, sizeof(szShown), "%s.bak", _szName);

@@ -116,12 +116,12 @@ TEST_F(DiagnosticsTest, FailedFilesAreFollowedByTheirReason) {
     const struct {
         const char* pszArguments;
         const char* pszExpected;
-        int nStatus;  // 3: the failed write also raises its check report, answered Cancel
+        int nStatus;  // 3: a check report follows, answered Cancel
     } aCases[] = {
         {"nothing.txt", " Error: Failed to read 'nothing.txt'!\n  No such file or directory\n",
          1},
         {"--decompile nothing.tev",
-         " Error: Failed to read 'nothing.tev'!\n  No such file or directory\n", 1},
+         " Error: Failed to read 'nothing.tev'!\n  No such file or directory\n", 3},
         {"EMPTY/", " Error: Failed to read 'EMPTY'!\n  the folder holds no MAIN.txt\n", 1},
         {"--decompile TWO.tev --out DEC",
          " Error: Failed to open 'MAIN.txt' for writing!\n"
