@@ -233,7 +233,7 @@ void reportUnstoredText(const SourceState& state, bool bAtEnd) {
         ConsolePrint("Warning: Label '%s' in table '%s' has no text, no key is stored for it!",
                      state._szLabel, state._pszTable);
         printLocation(state, state._nLabelLine);
-    } else if (!state._bLabelSeen && state._nValueCount != 0) {
+    } else if (!state._bLabelSeen && state._szValue[0] != 0) {
         if (bAtEnd) {
             ConsolePrint("Warning: Text in table '%s' stands before any label and is left out!",
                          state._pszTable);
@@ -480,7 +480,8 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
 
     // Stores the value collected so far under the current key, as far as the table has room.
     // A label inside a comment takes the text behind the comment, which was meant for the
-    // label before it.
+    // label before it. A value that a NUL byte ends before its first character is empty and
+    // yields no key.
     auto storeValue = [&]() {
         if (state._bLabelPending && state._bLabelInComment) {
             ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, the text "
@@ -489,7 +490,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             printLocation(state, state._nLabelLine);
         }
         state._bLabelPending = false;
-        if (!state._bKeyValid) {
+        if (!state._bKeyValid || state._szValue[0] == 0) {
             return;
         }
         if (_aKeys[iTable]._nCount >= _aKeys[iTable]._nCapacity) {

@@ -182,11 +182,9 @@ void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int 
     char* pszBase = used.aszNames[used.nCount];
     snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
     for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        char szNumbered[FOLDER_NAME_SIZE + 16];  // room for any suffix, cut below if need be
-        snprintf(szNumbered, sizeof(szNumbered), "%s_%d", szSafe, nSuffix);
-        const size_t nChars = strnlen(szNumbered, FOLDER_NAME_SIZE - 1);
-        memcpy(pszBase, szNumbered, nChars);
-        pszBase[nChars] = '\0';
+        // A table name has at most 7 characters, so its number always fits.
+        const int nLength = snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
+        ASSERT(nLength < FOLDER_NAME_SIZE);
     }
     ++used.nCount;
     snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);

@@ -243,6 +243,14 @@ std::vector<CompileCase> compileCases() {
          {Entry{hashKeyName("A"), {static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0xFF80),
                                    static_cast<TevChar>(0xFFFF)}}},
          {}},
+        // Found by the source fuzz target: the empty value had a key, which a decompilation
+        // wrote as a label that compiled back into nothing.
+        {"a NUL byte first leaves the value empty, without a key",
+         std::string("\0\xFF\n[A]\0x\n[B]e\n[C]\0", 18), {entry("B", "e")},
+         {{"Warning: NUL byte in the text of label '' in table 'MAIN' ends the text there!", {1}},
+          {"Warning: NUL byte in the text of label 'A' in table 'MAIN' ends the text there!", {2}},
+          {"Warning: NUL byte in the text of label 'C' in table 'MAIN' ends the text there!",
+           {4}}}},
         {"a NUL byte ends the value", std::string("[A]ab\n\0cd[B]e", 13),
          {entry("A", "ab"), entry("B", "e")},
          {{"Warning: NUL byte in the text of label 'A' in table 'MAIN' ends the text there!",
