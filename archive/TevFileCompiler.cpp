@@ -38,6 +38,7 @@ struct KeyOrigin {
     UInt32 _nOrder;         // its place among the table's stored keys, in file order
     UInt32 _nLine;          // line of its label, or of its text when it has no label
     UInt32 _nLabelStart;    // offset of its label's '[' in the source; NO_LABEL for none
+    UInt32 _nValueOffset;   // where its value starts in the table's characters
     UInt32 _nDuplicateOf;   // order of the first key of the same label; NO_LABEL for none
     bool _bSharesKey;       // another stored key of the table has the same key
 };
@@ -232,7 +233,7 @@ void reportUnstoredText(const SourceState& state, bool bAtEnd) {
         ConsolePrint("Warning: Label '%s' in table '%s' has no text, no key is stored for it!",
                      state._szLabel, state._pszTable);
         printLocation(state, state._nLabelLine);
-    } else if (!state._bLabelSeen && state._nValueCount != 0) {
+    } else if (!state._bLabelSeen && state._szValue[0] != 0) {
         if (bAtEnd) {
             ConsolePrint("Warning: Text in table '%s' stands before any label and is left out!",
                          state._pszTable);
@@ -288,53 +289,83 @@ void labelAt(const char* pSource, UInt32 nBytes, UInt32 nStart, char* pszLabel) 
     pszLabel[nChars] = 0;
 }
 
-int cmpOrigins(const void* p1, const void* p2) {
-    const KeyOrigin* pOrigin1 = *static_cast<const KeyOrigin* const*>(p1);
-    const KeyOrigin* pOrigin2 = *static_cast<const KeyOrigin* const*>(p2);
-    if (pOrigin1->_nHash != pOrigin2->_nHash) {
-        return pOrigin1->_nHash < pOrigin2->_nHash ? -1 : 1;
+// The origin of the key whose value starts at nValueOffset: values are stored in file order,
+// so the origins are ordered by their values' offsets.
+KeyOrigin* findOrigin(KeyOrigin* aOrigins, UInt32 nOrigins, UInt32 nValueOffset) {
+    UInt32 nLow = 0;
+    UInt32 nHigh = nOrigins;
+    while (nLow < nHigh) {
+        const UInt32 nMiddle = nLow + (nHigh - nLow) / 2;
+        if (aOrigins[nMiddle]._nValueOffset < nValueOffset) {
+            nLow = nMiddle + 1;
+        } else {
+            nHigh = nMiddle;
+        }
     }
-    return pOrigin1->_nOrder < pOrigin2->_nOrder ? -1 : 1;
+    return (nLow < nOrigins && aOrigins[nLow]._nValueOffset == nValueOffset) ? &aOrigins[nLow]
+                                                                              : nullptr;
 }
 
-// Marks the stored keys that share their key with another: those of the same label as an
-// earlier one (_nDuplicateOf), and every member of such a group (_bSharesKey).
-void markSharedKeys(KeyOrigin* aOrigins, UInt32 nOrigins, const char* pSource, UInt32 nBytes) {
-    if (nOrigins < 2) {
-        return;
+// A key of a group of equal keys, with its label as the scan collected it.
+struct GroupMember {
+    KeyOrigin* _pOrigin;
+    char _szLabel[LABEL_SIZE];
+};
+
+int cmpMembers(const void* p1, const void* p2) {
+    const GroupMember* pMember1 = static_cast<const GroupMember*>(p1);
+    const GroupMember* pMember2 = static_cast<const GroupMember*>(p2);
+    const int nOrder = strcmp(pMember1->_szLabel, pMember2->_szLabel);
+    if (nOrder != 0) {
+        return nOrder;
     }
-    KeyOrigin** apSorted = new KeyOrigin*[nOrigins];
-    for (UInt32 i = 0; i < nOrigins; ++i) {
-        apSorted[i] = &aOrigins[i];
+    return pMember1->_pOrigin->_nOrder < pMember2->_pOrigin->_nOrder ? -1 : 1;
+}
+
+// Within one group of equal keys: each key whose label an earlier key of the group has gets
+// the first of those as _nDuplicateOf. Sorting by label and order keeps this n log n even
+// for a label that stands thousands of times.
+void markDuplicates(GroupMember* aMembers, UInt32 nMembers, const char* pSource, UInt32 nBytes) {
+    for (UInt32 i = 0; i < nMembers; ++i) {
+        labelAt(pSource, nBytes, aMembers[i]._pOrigin->_nLabelStart, aMembers[i]._szLabel);
     }
-    qsort(apSorted, nOrigins, sizeof(KeyOrigin*), cmpOrigins);
-    for (UInt32 iGroup = 0; iGroup < nOrigins;) {
+    qsort(aMembers, nMembers, sizeof(GroupMember), cmpMembers);
+    for (UInt32 i = 1, iFirst = 0; i < nMembers; ++i) {
+        if (strcmp(aMembers[i]._szLabel, aMembers[iFirst]._szLabel) != 0) {
+            iFirst = i;
+        } else {
+            aMembers[i]._pOrigin->_nDuplicateOf = aMembers[iFirst]._pOrigin->_nOrder;
+        }
+    }
+}
+
+// Marks, in a table whose keys are sorted, the keys that share their key with another
+// (_bSharesKey), and among them those of the same label as an earlier one (_nDuplicateOf).
+void markSharedKeys(const CKeyArray& keys, const CDataArray& data, KeyOrigin* aOrigins,
+                    UInt32 nOrigins, const char* pSource, UInt32 nBytes) {
+    for (UInt32 iGroup = 0; iGroup < keys._nCount;) {
         UInt32 iEnd = iGroup + 1;
-        while (iEnd < nOrigins && apSorted[iEnd]->_nHash == apSorted[iGroup]->_nHash) {
+        while (iEnd < keys._nCount && keys._pKeys[iEnd]._nHash == keys._pKeys[iGroup]._nHash) {
             ++iEnd;
         }
-        for (UInt32 j = iGroup; iEnd - iGroup > 1 && j < iEnd; ++j) {
-            KeyOrigin& later = *apSorted[j];
-            later._bSharesKey = true;
-            if (later._nLabelStart == NO_LABEL) {
-                continue;
-            }
-            char szLater[LABEL_SIZE];
-            labelAt(pSource, nBytes, later._nLabelStart, szLater);
-            for (UInt32 i = iGroup; i < j && later._nDuplicateOf == NO_LABEL; ++i) {
-                char szEarlier[LABEL_SIZE];
-                if (apSorted[i]->_nLabelStart == NO_LABEL) {
-                    continue;
+        if (iEnd - iGroup > 1) {
+            GroupMember* aMembers = new GroupMember[iEnd - iGroup];
+            UInt32 nMembers = 0;
+            for (UInt32 j = iGroup; j < iEnd; ++j) {
+                KeyOrigin* pOrigin = findOrigin(
+                    aOrigins, nOrigins, static_cast<UInt32>(keys._pKeys[j]._pValue - data._pData));
+                if (pOrigin) {
+                    pOrigin->_bSharesKey = true;
                 }
-                labelAt(pSource, nBytes, apSorted[i]->_nLabelStart, szEarlier);
-                if (strcmp(szEarlier, szLater) == 0) {
-                    later._nDuplicateOf = apSorted[i]->_nOrder;
+                if (pOrigin && pOrigin->_nLabelStart != NO_LABEL) {
+                    aMembers[nMembers++]._pOrigin = pOrigin;
                 }
             }
+            markDuplicates(aMembers, nMembers, pSource, nBytes);
+            delete[] aMembers;
         }
         iGroup = iEnd;
     }
-    delete[] apSorted;
 }
 
 // Sources hold at most one stored key per '[' and one for the text before the first label.
@@ -405,7 +436,8 @@ void TevFile::setSourcePath(const char* pszPath) {
 }
 
 // Compiles the source behind hFile into a new table named pszTable. Problems in the text are
-// warnings, each followed by its location in the source path set before, and the table keeps
+// warnings, each followed by its location in the source path set before (which this call
+// uses up, so a later source without one is never named after this one), and the table keeps
 // what is sound. False when the arguments are missing (nothing is read or added) or the file
 // could not be read whole (the table holds what was read).
 bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
@@ -424,6 +456,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     if (iTable < 0) {
         PrintLocation(pszPath, 1);
         delete[] pSource;
+        _szSourcePath[0] = 0;
         return bRead;
     }
     if (bRead && nBytes == 0) {
@@ -447,7 +480,8 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
 
     // Stores the value collected so far under the current key, as far as the table has room.
     // A label inside a comment takes the text behind the comment, which was meant for the
-    // label before it.
+    // label before it. A value that a NUL byte ends before its first character is empty and
+    // yields no key.
     auto storeValue = [&]() {
         if (state._bLabelPending && state._bLabelInComment) {
             ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, the text "
@@ -456,7 +490,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             printLocation(state, state._nLabelLine);
         }
         state._bLabelPending = false;
-        if (!state._bKeyValid) {
+        if (!state._bKeyValid || state._szValue[0] == 0) {
             return;
         }
         if (_aKeys[iTable]._nCount >= _aKeys[iTable]._nCapacity) {
@@ -476,6 +510,8 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             origin._nLine = state._bLabelSeen ? state._nLabelLine : state._nValueLine;
             origin._nLabelStart = state._bLabelSeen ? state._nLabelStart : NO_LABEL;
             origin._nDuplicateOf = NO_LABEL;
+            origin._nValueOffset = static_cast<UInt32>(_aKeys[iTable]._pKeys[nKeysBefore]._pValue -
+                                                       _aData[iTable]._pData);
             origin._bSharesKey = false;
             ++nOrigins;
         }
@@ -542,7 +578,15 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         }
     }
 
-    markSharedKeys(aOrigins, nOrigins, pSource, nBytes);
+    // The sort's collision warnings name the key; the lines of the keys follow them, and then
+    // the warning for each label that stands twice, with both lines.
+    sortKeys(iTable);
+    markSharedKeys(_aKeys[iTable], _aData[iTable], aOrigins, nOrigins, pSource, nBytes);
+    for (UInt32 i = 0; i < nOrigins; ++i) {
+        if (aOrigins[i]._bSharesKey) {
+            printLocation(state, aOrigins[i]._nLine);
+        }
+    }
     for (UInt32 i = 0; i < nOrigins; ++i) {
         const KeyOrigin& origin = aOrigins[i];
         if (origin._nDuplicateOf != NO_LABEL) {
@@ -556,14 +600,8 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         }
     }
     delete[] pSource;
-    sortKeys(iTable);
-    // The sort's collision warnings name the key; the lines of the keys follow them.
-    for (UInt32 i = 0; i < nOrigins; ++i) {
-        if (aOrigins[i]._bSharesKey) {
-            printLocation(state, aOrigins[i]._nLine);
-        }
-    }
     delete[] aOrigins;
+    _szSourcePath[0] = 0;
     return bRead;
 }
 

@@ -182,7 +182,9 @@ void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int 
     char* pszBase = used.aszNames[used.nCount];
     snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
     for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
+        // A table name has at most 7 characters, so its number always fits.
+        const int nLength = snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
+        ASSERT(nLength < FOLDER_NAME_SIZE);
     }
     ++used.nCount;
     snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);

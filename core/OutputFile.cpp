@@ -138,11 +138,13 @@ UInt32 COutputFile::Open(const char* pszName, int nFlags) {
     Discard();
     snprintf(_szName, sizeof(_szName), "%s", pszName);
     char szTemp[sizeof(_szTemp)];
-    if (!composeFilePath(_szTarget, sizeof(_szTarget), pszName) ||
-        strlen(_szTarget) + sizeof(TEMP_SUFFIX) > sizeof(szTemp)) {
+    if (!composeFilePath(_szTarget, sizeof(_szTarget), pszName)) {
         return ERROR_FILENAME_EXCED_RANGE;
     }
-    snprintf(szTemp, sizeof(szTemp), "%s%s", _szTarget, TEMP_SUFFIX);
+    const int nTempLength = snprintf(szTemp, sizeof(szTemp), "%s%s", _szTarget, TEMP_SUFFIX);
+    if (nTempLength < 0 || nTempLength >= static_cast<int>(sizeof(szTemp))) {
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
     // The target is opened for writing without being emptied: a file that another handle
     // holds, or that may not be written, fails now, as it would have failed to be emptied.
     HANDLE hTarget = CreateFileA(_szTarget, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,

@@ -163,6 +163,15 @@ TEST_F(DiagnosticsTest, CheckCompilesWritesNothingAndFailsOnAnyWarning) {
     EXPECT_FALSE(contains(result.sOut, "Warning")) << result.sOut;
     EXPECT_TRUE(contains(result.sOut, "Compiling SHOP\nDone!\n")) << result.sOut;
 
+    // What the tool decompiles checks clean: its header's "[16-bit]" stands in a comment.
+    ASSERT_EQ(run("AMERICAN/ --out CLEAN.tev --writekeys keys.txt").nStatus, 0);
+    ASSERT_EQ(run("--decompile CLEAN.tev --out CLEAN").nStatus, 0);
+    result = run("--check CLEAN/");
+    EXPECT_EQ(result.nStatus, 0) << result.sOut;
+    fs::remove_all(path("CLEAN"));
+    fs::remove(path("CLEAN.tev"));
+    fs::remove(path("keys.txt"));
+
     write("AMERICAN/DOCK.txt", DAMAGED_SOURCE);
     result = run("AMERICAN/ --writekeys keys.txt --check");
     EXPECT_EQ(result.nStatus, 1) << result.sOut;
