@@ -52,9 +52,11 @@ TevFile::TevFile()
       _nTableCount(0),
       _pKeyDatabase(nullptr),
       _pMarks(nullptr),
-      _bListHeadKept(false) {
+      _bListHeadKept(false),
+      _bReadFailed(false) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
+    _szPlanned[0] = '\0';
     _szSourcePath[0] = '\0';
     _pKeyDatabase = new KeyDatabase();
 }
@@ -82,24 +84,25 @@ bool TevFile::openFile(const char* szFile) {
     HANDLE hFile = _INVALID_HANDLE;
     const UInt32 nError = openFileHandle(&hFile, szFile, FILE_MODE_READ);
     _hFile = (nError == 0) ? hFile : _INVALID_HANDLE;
+    // The failed open is named before the header check reports on the missing bytes.
+    if (_hFile == _INVALID_HANDLE) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
+        PrintReason(nError);
+    }
     loadBinaryData();
     if (_hFile == _INVALID_HANDLE && nError == ERROR_FILE_NOT_FOUND) {
         if (openFileHandle(&hFile, szFile, FILE_MODE_WRITE) == 0) {
             _hFile = hFile;
         }
     }
-    if (_hFile == _INVALID_HANDLE) {
-        ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
-        PrintReason(nError);
-    }
     return _hFile != _INVALID_HANDLE;
 }
 
 // The old database goes even when the new file does not load: the archive then has none.
-void TevFile::loadKeys(const char* pszFile) {
+bool TevFile::loadKeys(const char* pszFile) {
     delete _pKeyDatabase;
     _pKeyDatabase = new KeyDatabase();
-    _pKeyDatabase->readFile(pszFile);
+    return _pKeyDatabase->readFile(pszFile);
 }
 
 int TevFile::getTableId(const char* pszName) const {

@@ -49,7 +49,8 @@ public:
 
     // Container.
     bool openFile(const char* szFile);
-    void loadKeys(const char* pszFile);
+    // The result of the key list's readFile: false when it could not be read or is empty.
+    bool loadKeys(const char* pszFile);
     int getTableId(const char* pszName) const;
     int getTableCount() const;
     KeyDatabase* getKeyDatabase();
@@ -72,6 +73,16 @@ public:
     bool reserveTable(int iTable, UInt32 nKeys, UInt32 nChars);
     bool appendValue(int iTable, UInt32 nHash, const TevChar* pText, UInt32 nChars,
                      SourceMark eMark);
+
+    // Whether the last load read every byte it needed: false after a failed read or seek of
+    // the archive (a damaged archive is read whole and gives warnings instead).
+    bool wasReadWhole() const { return !_bReadFailed; }
+
+    // Names the file of each table for writeSource(szName) and prints the warnings about
+    // names changed; getSourceFile gives the path, relative to where szName is taken, that
+    // table iTable will be written to. writeSource plans itself when not planned for szName.
+    void planSourceFiles(const char* szName);
+    const char* getSourceFile(int iTable) const;
 
     // Binary archive format.
     bool loadBinaryData();
@@ -104,5 +115,8 @@ private:
     CSourceMarks* _pMarks;                  // marks of each table's values; owned, or null
     char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
     bool _bListHeadKept;                    // readTableList kept its first entry as table 0
+    bool _bReadFailed;                      // the last load met a failed read
+    char _szPlanned[MAX_PATH];              // the szName of the planned source files
+    char _aszSourceFiles[TEV_MAX_TABLES][MAX_PATH];  // planned path of each table's source
     char _szSourcePath[MAX_PATH];           // source named by the compiler's warnings, or ""
 };

@@ -146,9 +146,9 @@ void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int 
     char* pszBase = used.aszNames[used.nCount];
     snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
     for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        // A table name has at most 7 characters, so its number always fits.
-        const int nLength = snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
-        ASSERT(nLength < FOLDER_NAME_SIZE);
+        char szNumbered[FOLDER_NAME_SIZE + 16];
+        snprintf(szNumbered, sizeof(szNumbered), "%s_%d", szSafe, nSuffix);
+        snprintf(pszBase, FOLDER_NAME_SIZE, "%.*s", FOLDER_NAME_SIZE - 1, szNumbered);
     }
     ++used.nCount;
     snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);
@@ -180,28 +180,25 @@ bool TevFile::writeSource(const char* szName) {
     if (!szName) {
         return false;
     }
+    if (strcmp(_szPlanned, szName) != 0 || _szPlanned[0] == '\0') {
+        planSourceFiles(szName);
+    }
     const int nTables = _nTableCount;
     const bool bFolder = nTables > 1;
     if (bFolder) {
         setCurrentDir(szName);
     }
     bool bResult = true;
-    FolderNames used;
-    used.nCount = 0;
     for (int i = 0; i < nTables; ++i) {
-        char szFile[MAX_PATH];
-        if (bFolder) {
-            makeFolderName(szFile, used, _aTables[i]._szName, i);
-        } else if (snprintf(szFile, sizeof(szFile), "%s.txt", szName) >= MAX_PATH) {
-            ConsolePrint("Warning: File name '%s.txt' is too long, table '%s' is not written!",
-                         szName, _aTables[i]._szName);
+        const char* pszFile = _aszSourceFiles[i];
+        if (pszFile[0] == '\0') {
             bResult = false;
             continue;
         }
         COutputFile output;
-        const UInt32 nError = output.Open(szFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL);
+        const UInt32 nError = output.Open(pszFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL);
         if (nError != 0) {
-            ConsoleLog.PrintError("Failed to open '%s' for writing!", szFile);
+            ConsoleLog.PrintError("Failed to open '%s' for writing!", pszFile);
             if (bFolder && (nError == ERROR_PATH_NOT_FOUND || nError == ERROR_FILE_NOT_FOUND)) {
                 PrintReasonText("the output folder '%s' could not be created", szName);
             } else {
@@ -210,7 +207,7 @@ bool TevFile::writeSource(const char* szName) {
             bResult = false;
             continue;
         }
-        ConsolePrint("Writing '%s'", szFile);
+        ConsolePrint("Writing '%s'", pszFile);
         // A table cut short by a value without a key keeps what was written before it.
         const bool bComplete = writeTableSource(output.Writer(), i, _aTables[i]._szName);
         bResult = output.Commit() && bComplete && bResult;
@@ -218,7 +215,29 @@ bool TevFile::writeSource(const char* szName) {
     if (bFolder) {
         setCurrentDir("");
     }
+    _szPlanned[0] = '\0';
     return bResult;
+}
+
+// A table whose file name does not fit gets the empty name: it is not written.
+void TevFile::planSourceFiles(const char* szName) {
+    snprintf(_szPlanned, sizeof(_szPlanned), "%s", szName);
+    FolderNames used;
+    used.nCount = 0;
+    for (int i = 0; i < _nTableCount; ++i) {
+        char* pszFile = _aszSourceFiles[i];
+        if (_nTableCount > 1) {
+            makeFolderName(pszFile, used, _aTables[i]._szName, i);
+        } else if (snprintf(pszFile, MAX_PATH, "%s.txt", szName) >= MAX_PATH) {
+            ConsolePrint("Warning: File name '%s.txt' is too long, table '%s' is not written!",
+                         szName, _aTables[i]._szName);
+            pszFile[0] = '\0';
+        }
+    }
+}
+
+const char* TevFile::getSourceFile(int iTable) const {
+    return (iTable >= 0 && iTable < _nTableCount) ? _aszSourceFiles[iTable] : "";
 }
 
 // Writes the table named pszTable. The name field of a table (getTable(i)->_szName) selects

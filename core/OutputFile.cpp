@@ -4,6 +4,7 @@
 
 #include "core/FileAccess.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "platform/Interrupt.h"
 
 #include <cstdio>
@@ -180,7 +181,9 @@ bool COutputFile::Commit() {
     }
     bool bDone = _writer.Flush();
     if (bDone && !FlushFileBuffers(_hFile)) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to write '%s'!\n", _szName);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
         bDone = false;
     }
     if (bDone && (_nFlags & OUTPUT_KEEP_BACKUP) != 0) {
@@ -193,12 +196,16 @@ bool COutputFile::Commit() {
     const BOOL bClosed = CloseHandle(_hFile);
     _hFile = nullptr;
     if (!bClosed) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to write '%s'!\n", _szName);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
         Discard();
         return false;
     }
     if (!MoveFileExA(_szTemp, _szTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to replace '%s'!\n", _szName);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
         Discard();
         return false;
     }
@@ -247,8 +254,8 @@ bool COutputFile::keepBackup() {
         return true;
     }
     for (int nCopy = 1; nCopy <= MAX_BACKUPS; ++nCopy) {
-        char szBackup[2 * MAX_PATH + 16];
-        char szShown[MAX_PATH + 16];
+        char szBackup[2 * MAX_PATH + 32];
+        char szShown[MAX_PATH + 32];
         if (nCopy == 1) {
             snprintf(szBackup, sizeof(szBackup), "%s.bak", _szTarget);
             snprintf(szShown, sizeof(szShown), "%s.bak", _szName);
