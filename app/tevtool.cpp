@@ -5,6 +5,7 @@
 #include "app/TableList.h"
 #include "app/WarningCount.h"
 #include "archive/SourceEncoding.h"
+#include "archive/ArchiveCompare.h"
 #include "archive/TevFile.h"
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
@@ -327,7 +328,10 @@ int main(int iArgC, char** ppszArgV) {
     char szMissions[PATH_SIZE] = "missions.txt";
     char szOut[PATH_SIZE] = "";
     char szWriteKeys[PATH_SIZE] = "";
+    char szReference[PATH_SIZE] = "";
     bool bDecompile = false;
+    bool bCompare = false;  // --compare REF TRANS: the translation is the input
+    bool bUpdate = false;   // --update REF TRANS: the same, decompiled with the new texts
     bool bTabl = false;
     bool bArgumentsFit = true;
     ExtraOptions extra = {};
@@ -352,6 +356,17 @@ int main(int iArgC, char** ppszArgV) {
             if (i + 1 < iArgC) {
                 bArgumentsFit = copyPath(szWriteKeys, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             }
+        } else if (EqualsNoCase(pszArg, "--compare") || EqualsNoCase(pszArg, "--update")) {
+            if (i + 2 >= iArgC) {
+                ConsoleLog.PrintError("'%s' needs two archives: the reference and the "
+                                      "translation!\n", pszArg);
+                return EXIT_JOB_FAILED;
+            }
+            bCompare = EqualsNoCase(pszArg, "--compare");
+            bUpdate = !bCompare;
+            bArgumentsFit = copyPath(szReference, PATH_SIZE, ppszArgV[i + 1]) &&
+                            takeInputPath(szFile, ppszArgV[i + 2]) && bArgumentsFit;
+            i += 2;
         } else {
             const OptionKind eKind = takeExtraOption(pszArg, &extra);
             if (eKind == OPTION_UNKNOWN) {
@@ -376,7 +391,14 @@ int main(int iArgC, char** ppszArgV) {
         startWarningCount(&writeConsole);
     }
     // --list and --check read and compile as usual but write nothing.
-    const bool bWrite = !extra.bList && !extra.bCheck;
+    if (szReference[0] != '\0' && (!hasTevExtension(szReference) || !hasTevExtension(szFile))) {
+        ConsoleLog.PrintError("'%s' and '%s' must both be archives (.tev)!\n", szReference,
+                              szFile);
+        return EXIT_JOB_FAILED;
+    }
+    // --compare writes nothing either; --update writes what a decompilation writes.
+    const bool bWrite = !extra.bList && !extra.bCheck && !bCompare;
+    bDecompile = bDecompile || bUpdate;
 
     ConsolePrint("Opening '%s'\n", szFile);
     bool bDone = true;
@@ -389,6 +411,14 @@ int main(int iArgC, char** ppszArgV) {
     if (hasTevExtension(szFile)) {
         bInputWhole = files.AddInput(szFile, true) && bInputWhole;
         bInputWhole = VERIFY(pFile->openFile(szFile)) && pFile->wasReadWhole() && bInputWhole;
+    }
+    TevFile* pReference = nullptr;
+    if (szReference[0] != '\0') {
+        pReference = new TevFile;
+        ConsolePrint("Opening '%s'\n", szReference);
+        bInputWhole = files.AddInput(szReference, true) && bInputWhole;
+        bInputWhole = VERIFY(pReference->openFile(szReference)) &&
+                      pReference->wasReadWhole() && bInputWhole;
     }
     UInt32 nKeyBytes = 0;
     const UInt32 nKeysError = probeInput(szKeys, &nKeyBytes);
@@ -413,7 +443,26 @@ int main(int iArgC, char** ppszArgV) {
                       bInputWhole;
     }
 
-    if (extra.bList && hasTevExtension(szFile)) {
+    if (pReference && bInputWhole) {
+        if (bCompare) {
+            bDone = compareArchives(pReference, szReference, pFile, szFile,
+                                    pFile->getKeyDatabase()) &&
+                    bDone;
+        } else {
+            // The update is decompiled in place of the translation, named by the same list.
+            TevFile* pUpdate = new TevFile;
+            buildUpdate(pUpdate, pReference, szReference, pFile, szFile);
+            pUpdate->swapKeyDatabase(pFile);
+            delete pFile;
+            pFile = pUpdate;
+        }
+    }
+    delete pReference;
+
+    if (bCompare) {
+        // Compared above: nothing is compiled or written.
+        bDone = bInputWhole && bDone;
+    } else if (extra.bList && hasTevExtension(szFile)) {
         // The archive is listed as loaded, not compiled as a source.
         bDone = bInputWhole && bDone;
     } else if (bDecompile) {

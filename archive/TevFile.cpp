@@ -118,6 +118,12 @@ int TevFile::getTableId(const char* pszName) const {
     return -1;
 }
 
+void TevFile::swapKeyDatabase(TevFile* pOther) {
+    KeyDatabase* pKeyDatabase = _pKeyDatabase;
+    _pKeyDatabase = pOther->_pKeyDatabase;
+    pOther->_pKeyDatabase = pKeyDatabase;
+}
+
 int TevFile::getTableCount() const {
     return _nTableCount;
 }

@@ -54,6 +54,8 @@ public:
     int getTableId(const char* pszName) const;
     int getTableCount() const;
     KeyDatabase* getKeyDatabase();
+    // Exchanges the key databases of the two archives (an update takes the translation's).
+    void swapKeyDatabase(TevFile* pOther);
     const TevChar* getValue(const char* pszKey) const;
     void sortKeys(int iTable);
     static int cmpKeys(const void* pKey1, const void* pKey2);

@@ -43,7 +43,11 @@ const char* const USAGE =
     "   --check\n"
     "     compile and write nothing; exit status 1 when there was any warning\n"
     "   --version\n"
-    "     print the version text\n";
+    "     print the version text\n"
+    "   --compare REF.TEV TRANS.TEV\n"
+    "     say which keys of the game's archive a translation lacks and which it has extra\n"
+    "   --update REF.TEV TRANS.TEV\n"
+    "     write the translation's sources with the game's new texts added\n";
 
 struct RunResult {
     int nStatus;
