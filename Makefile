@@ -1,15 +1,17 @@
 # Front door: `make` builds, `make test` builds and runs every test, `make demo` runs the
-# tool on the bundled example, `make bench` runs the benchmarks. Everything builds under
-# build/ (build-asan/ for the sanitizers).
+# tool on the bundled example, `make bench` runs the benchmarks, `make fuzz` builds the fuzz
+# targets. Everything builds under build/ (build-asan/ for the sanitizers, build-fuzz/ for the
+# fuzz targets, made with clang).
 BUILD     ?= build
 ASAN      ?= build-asan
+FUZZ      ?= build-fuzz
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKEARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Corpus sizes and timed runs of `make bench` (small, medium, large or NAME:TABLES:KEYS).
 BENCH_SIZES ?= small,medium,large
 BENCH_RUNS ?= 3
 
-.PHONY: all deps configure build tool test test-asan bench demo clean
+.PHONY: all deps configure build tool test test-asan bench demo fuzz fuzz-smoke clean
 
 all: build
 
@@ -40,6 +42,15 @@ bench: deps
 	$(BUILD)/bench/tevtool_bench
 	sh bench/corpus_bench.sh $(BUILD)/tevtool $(BUILD)/benchwork --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS)
 
+fuzz:
+	@sh tools/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_FUZZ=ON \
+		-DTEV_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz
+
+fuzz-smoke: fuzz
+	sh tools/fuzz-smoke.sh $(FUZZ)
+
 # The demo builds the tool quietly (its build log is shown only when the build fails), so
 # that it prints the tool's runs alone.
 demo: deps
@@ -49,4 +60,4 @@ demo: deps
 	@sh tools/demo.sh $(BUILD)/tevtool
 
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ)

@@ -85,7 +85,8 @@ public:
     // Source compiler and writer.
     bool readTableSource(HANDLE hFile, const char* pszTable);
     // The source file that the next readTableSource reads, as the user can open it: named in
-    // the location line of each warning ("" gives the line alone). Too long a path is cut.
+    // the location line of each of its warnings (without one, the line alone is given). Too
+    // long a path is cut.
     void setSourcePath(const char* pszPath);
     bool writeSource(const char* szName);
     bool writeTableSource(HANDLE hFile, const char* pszTable);

@@ -139,11 +139,13 @@ UInt32 COutputFile::Open(const char* pszName, int nFlags) {
     Discard();
     snprintf(_szName, sizeof(_szName), "%s", pszName);
     char szTemp[sizeof(_szTemp)];
-    if (!composeFilePath(_szTarget, sizeof(_szTarget), pszName) ||
-        strlen(_szTarget) + sizeof(TEMP_SUFFIX) > sizeof(szTemp)) {
+    if (!composeFilePath(_szTarget, sizeof(_szTarget), pszName)) {
         return ERROR_FILENAME_EXCED_RANGE;
     }
-    snprintf(szTemp, sizeof(szTemp), "%s%s", _szTarget, TEMP_SUFFIX);
+    const int nTempLength = snprintf(szTemp, sizeof(szTemp), "%s%s", _szTarget, TEMP_SUFFIX);
+    if (nTempLength < 0 || nTempLength >= static_cast<int>(sizeof(szTemp))) {
+        return ERROR_FILENAME_EXCED_RANGE;
+    }
     // The target is opened for writing without being emptied: a file that another handle
     // holds, or that may not be written, fails now, as it would have failed to be emptied.
     HANDLE hTarget = CreateFileA(_szTarget, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
@@ -181,7 +183,7 @@ bool COutputFile::Commit() {
     if (bDone && !FlushFileBuffers(_hFile)) {
         const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to write '%s'!\n", _szName);
-        PrintReason(nError);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
         bDone = false;
     }
     if (bDone && (_nFlags & OUTPUT_KEEP_BACKUP) != 0) {
@@ -196,14 +198,14 @@ bool COutputFile::Commit() {
     if (!bClosed) {
         const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to write '%s'!\n", _szName);
-        PrintReason(nError);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
         Discard();
         return false;
     }
     if (!MoveFileExA(_szTemp, _szTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to replace '%s'!\n", _szName);
-        PrintReason(nError);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
         Discard();
         return false;
     }

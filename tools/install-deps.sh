@@ -1,7 +1,8 @@
 #!/bin/sh
 # Installs the Debian packages that the build and the tests need, when any is missing; with
 # the argument "bench" also those of the corpus benchmark (GNU gettext as the anchor, GNU time
-# for the peak memory, hyperfine for the timing).
+# for the peak memory, hyperfine for the timing), with "fuzz" clang and its runtime libraries
+# (libFuzzer, the sanitizers).
 set -e
 need=""
 if [ "${1-}" = "bench" ]; then
@@ -9,6 +10,11 @@ if [ "${1-}" = "bench" ]; then
     [ -x /usr/bin/time ] || need="$need time"
     command -v hyperfine >/dev/null 2>&1 || need="$need hyperfine"
     command -v python3 >/dev/null 2>&1 || need="$need python3"
+fi
+if [ "${1-}" = "fuzz" ]; then
+    command -v clang++ >/dev/null 2>&1 || need="$need clang"
+    ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
+        need="$need libclang-rt-dev"
 fi
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"

@@ -239,6 +239,19 @@ TEST_F(ToolTest, OptionWithoutArgumentRaisesItsAssertion) {
     EXPECT_NE(result.sErr.find("Function: main\n"), std::string::npos) << result.sErr;
 }
 
+// Console lines wait in a buffer when standard output is no terminal; where both streams
+// meet, those printed before a report box still come before it.
+TEST_F(ToolTest, ConsoleLinesComeBeforeTheReportBoxOnOneStream) {
+    const RunResult result = runShell("'" TEV_BINARY_DIR "/tevtool' AMERICAN.TXT --keys "
+                                      "2>&1 </dev/null");
+    EXPECT_EQ(result.nStatus, 3);
+    const size_t nBox = result.sOut.find("ASSERTATION FAILED");
+    ASSERT_NE(nBox, std::string::npos) << result.sOut;
+    EXPECT_TRUE(std::regex_match(result.sOut.substr(0, nBox),
+                                 std::regex(std::string(BANNER) + "\n\\+-+\\+\n\\| ")))
+        << result.sOut;
+}
+
 TEST_F(ToolTest, UnwritableOutputsFailTheRun) {
     write("AMERICAN.TXT", "[HELLO]Hello\n");
     RunResult result = run("AMERICAN.TXT --out missing/folder/X.tev");
