@@ -242,11 +242,11 @@ void COutputFile::forget() {
 // when its content differs from the new file's.
 bool COutputFile::keepBackup() {
     HANDLE hOld = _INVALID_HANDLE;
-    const UInt32 nError = openPathHandle(&hOld, _szTarget, FILE_MODE_READ);
-    if (nError == ERROR_FILE_NOT_FOUND || nError == ERROR_PATH_NOT_FOUND) {
+    const UInt32 nOpenError = openPathHandle(&hOld, _szTarget, FILE_MODE_READ);
+    if (nOpenError == ERROR_FILE_NOT_FOUND || nOpenError == ERROR_PATH_NOT_FOUND) {
         return true;
     }
-    const bool bSame = nError == 0 && sameSource(hOld, _hFile);
+    const bool bSame = nOpenError == 0 && sameSource(hOld, _hFile);
     if (hOld != _INVALID_HANDLE) {
         CloseHandle(hOld);
     }
@@ -273,7 +273,9 @@ bool COutputFile::keepBackup() {
             break;
         }
     }
+    const DWORD nError = GetLastError();
     ConsoleLog.PrintError("Failed to keep a copy of '%s', it is not replaced!\n", _szName);
+    PrintReason(nError);
     return false;
 }
 

@@ -180,6 +180,12 @@ TEST_F(OutputSafetyTest, ASourceCutByAReportKeepsWhatWasWritten) {
         EXPECT_EQ(read("CUT.txt.bak"), "old\r\n");
         EXPECT_FALSE(fileExists(path("CUT.txt.tevtmp")));
         fs::remove(path("CUT.txt.bak"));
+        // The log keeps every line printed before the report.
+        std::string sLog;
+        for (const auto& entry : fs::directory_iterator(path("logs"))) {
+            sLog += readWholeFile(entry.path().string());
+        }
+        EXPECT_NE(sLog.find("Writing 'CUT.txt'"), std::string::npos) << sLog;
     }
 }
 
