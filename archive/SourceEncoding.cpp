@@ -6,6 +6,7 @@
 #include "core/ProblemLines.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -137,30 +138,46 @@ UInt32 decodeUtf8(const char* p, UInt32 nLeft, UInt32* pnCode, UInt32* pnBad) {
     return nLength;
 }
 
+// ASCII runs are passed over eight bytes at a time; lines are counted only once the text has proved
+// to be UTF-8, up to its first sequence.
 bool looksLikeUtf8(const char* pText, UInt32 nBytes, UInt32* pnLine) {
     if (startsWithBom(pText, nBytes)) {
         *pnLine = 1;
         return true;
     }
-    bool bMultiByte = false;
-    UInt32 nLine = 1;
-    for (UInt32 i = 0; i < nBytes;) {
+    const UInt8* pBytes = reinterpret_cast<const UInt8*>(pText);
+    UInt32 iFirst = nBytes;
+    for (UInt32 i = 0;;) {
+        for (UInt64 nWord = 0; i + sizeof(nWord) <= nBytes; i += sizeof(nWord)) {
+            memcpy(&nWord, pBytes + i, sizeof(nWord));
+            if (nWord & 0x8080808080808080ull) {
+                break;
+            }
+        }
+        while (i < nBytes && pBytes[i] < 0x80) {
+            ++i;
+        }
+        if (i >= nBytes) {
+            break;
+        }
         UInt32 nCode = 0;
         UInt32 nBad = 0;
         const UInt32 nLength = decodeUtf8(pText + i, nBytes - i, &nCode, &nBad);
         if (nLength == 0) {
             return false;
         }
-        if (nLength > 1 && !bMultiByte) {
-            bMultiByte = true;
-            *pnLine = nLine;
-        }
-        if (pText[i] == '\n') {
-            ++nLine;
-        }
+        iFirst = iFirst < i ? iFirst : i;
         i += nLength;
     }
-    return bMultiByte;
+    if (iFirst == nBytes) {
+        return false;
+    }
+    UInt32 nLine = 1;
+    for (UInt32 i = 0; i < iFirst; ++i) {
+        nLine += pBytes[i] == '\n' ? 1 : 0;
+    }
+    *pnLine = nLine;
+    return true;
 }
 
 // The text only shrinks: every character's byte is written where its sequence started or
@@ -195,4 +212,16 @@ UInt32 convertUtf8ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, cons
         pText[iWrite++] = static_cast<char>(nByte);
     }
     return iWrite;
+}
+
+const char* textForConsole(const char* pszText, char* pBuffer, UInt32 nSize) {
+    if (!s_bUtf8Text) {
+        return pszText;
+    }
+    UInt32 nUsed = 0;
+    for (const char* pc = pszText; *pc && nUsed + 4 < nSize; ++pc) {
+        nUsed += encodeUtf8(cp1252ToUnicode(static_cast<UInt8>(*pc)), pBuffer + nUsed);
+    }
+    pBuffer[nUsed] = 0;
+    return pBuffer;
 }

@@ -38,6 +38,7 @@ struct KeyOrigin {
     UInt32 _nOrder;         // its place among the table's stored keys, in file order
     UInt32 _nLine;          // line of its label, or of its text when it has no label
     UInt32 _nLabelStart;    // offset of its label's '[' in the source; NO_LABEL for none
+    UInt32 _nValueOffset;   // where its value starts in the table's characters
     UInt32 _nDuplicateOf;   // order of the first key of the same label; NO_LABEL for none
     bool _bSharesKey;       // another stored key of the table has the same key
 };
@@ -67,6 +68,7 @@ struct SourceState {
     int _nCommentDepth;       // comments open
     UInt32 _nCommentLine;     // line of the '{' of the outermost open comment
     UInt32 _nCommentStart;    // offset of that '{'
+    char _szShown[4 * LABEL_SIZE];  // the label as the console shows it, under --utf8
 };
 
 void resetValue(SourceState& state) {
@@ -95,6 +97,11 @@ void startState(SourceState& state, const char* pszTable, const char* pszPath) {
     state._nCommentDepth = 0;
     state._nCommentLine = 1;
     state._nCommentStart = 0;
+}
+
+// The label for a warning: under --utf8 in UTF-8, as the user wrote it, otherwise as it is.
+const char* shownLabel(SourceState& state) {
+    return textForConsole(state._szLabel, state._szShown, sizeof(state._szShown));
 }
 
 void printLocation(const SourceState& state, UInt32 nLine) {
@@ -138,14 +145,14 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
     if (state._szLabel[0] == '0' && state._szLabel[1] == 'X') {
         if (!readHexKey(state._szLabel + 2, &state._nKey)) {
             ConsolePrint("Warning: Label '%s' does not fit a 32-bit key, its value is left out!",
-                         state._szLabel);
+                         shownLabel(state));
             printLocation(state, state._nLabelLine);
             state._bKeyValid = false;
         }
         return;
     }
     if (state._nLabelChars >= LONG_LABEL_CHARS) {
-        ConsolePrint("Warning: Label '%s' is too long!", state._szLabel);
+        ConsolePrint("Warning: Label '%s' is too long!", shownLabel(state));
         printLocation(state, state._nLabelLine);
     }
     pKeyDatabase->addKey(state._szLabel);
@@ -176,12 +183,12 @@ void appendValueChar(SourceState& state, char c) {
         state._bNulSeen = true;
         ConsolePrint("Warning: NUL byte in the text of label '%s' in table '%s' ends the text "
                      "there!",
-                     state._szLabel, state._pszTable);
+                     shownLabel(state), state._pszTable);
         printLocation(state, state._nLine);
     }
     ++state._nValueCount;
     if (state._nValueCount == VALUE_SIZE) {
-        ConsolePrint("Warning: too long value for key '%s'!", state._szLabel);
+        ConsolePrint("Warning: too long value for key '%s'!", shownLabel(state));
         printLocation(state, state._nValueLine);
     }
     if (state._nValueCount < VALUE_SIZE) {
@@ -198,7 +205,7 @@ bool stackHasRoom(const SourceState& state) {
 
 void dropOpener(SourceState& state, char cOpener) {
     ConsolePrint("Warning: '%c' nested too deeply in table '%s' after label '%s', dropped!",
-                 cOpener, state._pszTable, state._szLabel);
+                 cOpener, state._pszTable, shownLabel(state));
     printLocation(state, state._nLine);
     ++state._nDroppedOpeners;
 }
@@ -212,7 +219,7 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
     }
     if (state._aModes.count() <= 1) {
         ConsolePrint("Warning: stray '%c' in table '%s' after label '%s', dropped!", cCloser,
-                     state._pszTable, state._szLabel);
+                     state._pszTable, shownLabel(state));
         printLocation(state, state._nLine);
         return false;
     }
@@ -226,11 +233,11 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
 // The warnings of a value that ends without being stored: a label without text, or text
 // that no label precedes. A label inside a comment without text is taken as part of the
 // comment (the decompiler's own header holds one), so it draws none.
-void reportUnstoredText(const SourceState& state, bool bAtEnd) {
+void reportUnstoredText(SourceState& state, bool bAtEnd) {
     if (state._bLabelPending && state._nValueCount == 0 && state._bKeyValid &&
         !state._bLabelInComment) {
         ConsolePrint("Warning: Label '%s' in table '%s' has no text, no key is stored for it!",
-                     state._szLabel, state._pszTable);
+                     shownLabel(state), state._pszTable);
         printLocation(state, state._nLabelLine);
     } else if (!state._bLabelSeen && state._szValue[0] != 0) {
         if (bAtEnd) {
@@ -247,7 +254,7 @@ void reportUnstoredText(const SourceState& state, bool bAtEnd) {
 
 // What the end of the file leaves open: a comment (with how much it took in: the lines that
 // hold its text, a line end that closes the file opening no further line), a label.
-void reportOpenAtEnd(const SourceState& state, const char* pSource, UInt32 nBytes) {
+void reportOpenAtEnd(SourceState& state, const char* pSource, UInt32 nBytes) {
     if (state._nCommentDepth > 0) {
         const UInt32 nLastLine = state._nLine - (pSource[nBytes - 1] == '\n' ? 1 : 0);
         ConsolePrint("Warning: Comment in table '%s' is not closed, it takes in the rest of "
@@ -261,7 +268,7 @@ void reportOpenAtEnd(const SourceState& state, const char* pSource, UInt32 nByte
     if (eTop == MODE_LABEL) {
         ConsolePrint("Warning: Label '%s' in table '%s' is not closed at the end of the file, "
                      "it gives no key!",
-                     state._szLabel, state._pszTable);
+                     shownLabel(state), state._pszTable);
         printLocation(state, state._nLabelLine);
     }
 }
@@ -288,53 +295,83 @@ void labelAt(const char* pSource, UInt32 nBytes, UInt32 nStart, char* pszLabel) 
     pszLabel[nChars] = 0;
 }
 
-int cmpOrigins(const void* p1, const void* p2) {
-    const KeyOrigin* pOrigin1 = *static_cast<const KeyOrigin* const*>(p1);
-    const KeyOrigin* pOrigin2 = *static_cast<const KeyOrigin* const*>(p2);
-    if (pOrigin1->_nHash != pOrigin2->_nHash) {
-        return pOrigin1->_nHash < pOrigin2->_nHash ? -1 : 1;
+// The origin of the key whose value starts at nValueOffset: values are stored in file order,
+// so the origins are ordered by their values' offsets.
+KeyOrigin* findOrigin(KeyOrigin* aOrigins, UInt32 nOrigins, UInt32 nValueOffset) {
+    UInt32 nLow = 0;
+    UInt32 nHigh = nOrigins;
+    while (nLow < nHigh) {
+        const UInt32 nMiddle = nLow + (nHigh - nLow) / 2;
+        if (aOrigins[nMiddle]._nValueOffset < nValueOffset) {
+            nLow = nMiddle + 1;
+        } else {
+            nHigh = nMiddle;
+        }
     }
-    return pOrigin1->_nOrder < pOrigin2->_nOrder ? -1 : 1;
+    return (nLow < nOrigins && aOrigins[nLow]._nValueOffset == nValueOffset) ? &aOrigins[nLow]
+                                                                              : nullptr;
 }
 
-// Marks the stored keys that share their key with another: those of the same label as an
-// earlier one (_nDuplicateOf), and every member of such a group (_bSharesKey).
-void markSharedKeys(KeyOrigin* aOrigins, UInt32 nOrigins, const char* pSource, UInt32 nBytes) {
-    if (nOrigins < 2) {
-        return;
+// A key of a group of equal keys, with its label as the scan collected it.
+struct GroupMember {
+    KeyOrigin* _pOrigin;
+    char _szLabel[LABEL_SIZE];
+};
+
+int cmpMembers(const void* p1, const void* p2) {
+    const GroupMember* pMember1 = static_cast<const GroupMember*>(p1);
+    const GroupMember* pMember2 = static_cast<const GroupMember*>(p2);
+    const int nOrder = strcmp(pMember1->_szLabel, pMember2->_szLabel);
+    if (nOrder != 0) {
+        return nOrder;
     }
-    KeyOrigin** apSorted = new KeyOrigin*[nOrigins];
-    for (UInt32 i = 0; i < nOrigins; ++i) {
-        apSorted[i] = &aOrigins[i];
+    return pMember1->_pOrigin->_nOrder < pMember2->_pOrigin->_nOrder ? -1 : 1;
+}
+
+// Within one group of equal keys: each key whose label an earlier key of the group has gets
+// the first of those as _nDuplicateOf. Sorting by label and order keeps this n log n even
+// for a label that stands thousands of times.
+void markDuplicates(GroupMember* aMembers, UInt32 nMembers, const char* pSource, UInt32 nBytes) {
+    for (UInt32 i = 0; i < nMembers; ++i) {
+        labelAt(pSource, nBytes, aMembers[i]._pOrigin->_nLabelStart, aMembers[i]._szLabel);
     }
-    qsort(apSorted, nOrigins, sizeof(KeyOrigin*), cmpOrigins);
-    for (UInt32 iGroup = 0; iGroup < nOrigins;) {
+    qsort(aMembers, nMembers, sizeof(GroupMember), cmpMembers);
+    for (UInt32 i = 1, iFirst = 0; i < nMembers; ++i) {
+        if (strcmp(aMembers[i]._szLabel, aMembers[iFirst]._szLabel) != 0) {
+            iFirst = i;
+        } else {
+            aMembers[i]._pOrigin->_nDuplicateOf = aMembers[iFirst]._pOrigin->_nOrder;
+        }
+    }
+}
+
+// Marks, in a table whose keys are sorted, the keys that share their key with another
+// (_bSharesKey), and among them those of the same label as an earlier one (_nDuplicateOf).
+void markSharedKeys(const CKeyArray& keys, const CDataArray& data, KeyOrigin* aOrigins,
+                    UInt32 nOrigins, const char* pSource, UInt32 nBytes) {
+    for (UInt32 iGroup = 0; iGroup < keys._nCount;) {
         UInt32 iEnd = iGroup + 1;
-        while (iEnd < nOrigins && apSorted[iEnd]->_nHash == apSorted[iGroup]->_nHash) {
+        while (iEnd < keys._nCount && keys._pKeys[iEnd]._nHash == keys._pKeys[iGroup]._nHash) {
             ++iEnd;
         }
-        for (UInt32 j = iGroup; iEnd - iGroup > 1 && j < iEnd; ++j) {
-            KeyOrigin& later = *apSorted[j];
-            later._bSharesKey = true;
-            if (later._nLabelStart == NO_LABEL) {
-                continue;
-            }
-            char szLater[LABEL_SIZE];
-            labelAt(pSource, nBytes, later._nLabelStart, szLater);
-            for (UInt32 i = iGroup; i < j && later._nDuplicateOf == NO_LABEL; ++i) {
-                char szEarlier[LABEL_SIZE];
-                if (apSorted[i]->_nLabelStart == NO_LABEL) {
-                    continue;
+        if (iEnd - iGroup > 1) {
+            GroupMember* aMembers = new GroupMember[iEnd - iGroup];
+            UInt32 nMembers = 0;
+            for (UInt32 j = iGroup; j < iEnd; ++j) {
+                KeyOrigin* pOrigin = findOrigin(
+                    aOrigins, nOrigins, static_cast<UInt32>(keys._pKeys[j]._pValue - data._pData));
+                if (pOrigin) {
+                    pOrigin->_bSharesKey = true;
                 }
-                labelAt(pSource, nBytes, apSorted[i]->_nLabelStart, szEarlier);
-                if (strcmp(szEarlier, szLater) == 0) {
-                    later._nDuplicateOf = apSorted[i]->_nOrder;
+                if (pOrigin && pOrigin->_nLabelStart != NO_LABEL) {
+                    aMembers[nMembers++]._pOrigin = pOrigin;
                 }
             }
+            markDuplicates(aMembers, nMembers, pSource, nBytes);
+            delete[] aMembers;
         }
         iGroup = iEnd;
     }
-    delete[] apSorted;
 }
 
 // Sources hold at most one stored key per '[' and one for the text before the first label.
@@ -405,7 +442,8 @@ void TevFile::setSourcePath(const char* pszPath) {
 }
 
 // Compiles the source behind hFile into a new table named pszTable. Problems in the text are
-// warnings, each followed by its location in the source path set before, and the table keeps
+// warnings, each followed by its location in the source path set before (which this call
+// uses up, so a later source without one is never named after this one), and the table keeps
 // what is sound. False when the arguments are missing (nothing is read or added) or the file
 // could not be read whole (the table holds what was read).
 bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
@@ -424,6 +462,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     if (iTable < 0) {
         PrintLocation(pszPath, 1);
         delete[] pSource;
+        _szSourcePath[0] = 0;
         return bRead;
     }
     if (bRead && nBytes == 0) {
@@ -453,7 +492,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         if (state._bLabelPending && state._bLabelInComment) {
             ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, the text "
                          "after it is stored under it!",
-                         state._szLabel, pszTable);
+                         shownLabel(state), pszTable);
             printLocation(state, state._nLabelLine);
         }
         state._bLabelPending = false;
@@ -464,7 +503,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             ConsolePrint("Warning: Table '%s' is full (%u keys), the value of label '%s' is "
                          "left out!",
                          pszTable, static_cast<unsigned>(_aKeys[iTable]._nCapacity),
-                         state._szLabel);
+                         shownLabel(state));
             printLocation(state, state._bLabelSeen ? state._nLabelLine : state._nValueLine);
             return;
         }
@@ -477,6 +516,8 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             origin._nLine = state._bLabelSeen ? state._nLabelLine : state._nValueLine;
             origin._nLabelStart = state._bLabelSeen ? state._nLabelStart : NO_LABEL;
             origin._nDuplicateOf = NO_LABEL;
+            origin._nValueOffset = static_cast<UInt32>(_aKeys[iTable]._pKeys[nKeysBefore]._pValue -
+                                                       _aData[iTable]._pData);
             origin._bSharesKey = false;
             ++nOrigins;
         }
@@ -543,7 +584,15 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         }
     }
 
-    markSharedKeys(aOrigins, nOrigins, pSource, nBytes);
+    // The sort's collision warnings name the key; the lines of the keys follow them, and then
+    // the warning for each label that stands twice, with both lines.
+    sortKeys(iTable);
+    markSharedKeys(_aKeys[iTable], _aData[iTable], aOrigins, nOrigins, pSource, nBytes);
+    for (UInt32 i = 0; i < nOrigins; ++i) {
+        if (aOrigins[i]._bSharesKey) {
+            printLocation(state, aOrigins[i]._nLine);
+        }
+    }
     for (UInt32 i = 0; i < nOrigins; ++i) {
         const KeyOrigin& origin = aOrigins[i];
         if (origin._nDuplicateOf != NO_LABEL) {
@@ -551,20 +600,15 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             labelAt(pSource, nBytes, origin._nLabelStart, szLabel);
             ConsolePrint("Warning: Label '%s' stands twice in table '%s', both texts are "
                          "stored under one key!",
-                         szLabel, pszTable);
+                         textForConsole(szLabel, state._szShown, sizeof(state._szShown)),
+                         pszTable);
             printLocation(state, aOrigins[origin._nDuplicateOf]._nLine);
             printLocation(state, origin._nLine);
         }
     }
     delete[] pSource;
-    sortKeys(iTable);
-    // The sort's collision warnings name the key; the lines of the keys follow them.
-    for (UInt32 i = 0; i < nOrigins; ++i) {
-        if (aOrigins[i]._bSharesKey) {
-            printLocation(state, aOrigins[i]._nLine);
-        }
-    }
     delete[] aOrigins;
+    _szSourcePath[0] = 0;
     return bRead;
 }
 

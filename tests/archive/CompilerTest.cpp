@@ -339,6 +339,21 @@ TEST_F(CompilerTest, SourceRules) {
     }
 }
 
+// Each repetition of a label is named with the line of its first use and its own.
+TEST_F(CompilerTest, ALabelThriceDrawsTheDuplicateWarningTwice) {
+    EXPECT_TRUE(compile("[A]1\n[B]2\n[a]3\n{ again }\n[A]4\n"));
+    const std::string sWarning =
+        "Warning: Label 'A' stands twice in table 'MAIN', both texts are stored under one key!\n";
+    EXPECT_EQ(countOf(console(), sWarning), 2u) << console();
+    EXPECT_NE(console().find(sWarning + "  at source.txt:1\n  at source.txt:3\n" + sWarning +
+                             "  at source.txt:1\n  at source.txt:5\n"),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(tableEntries(_file, 0),
+              (std::vector<Entry>{entry("A", "1"), entry("B", "2"), entry("A", "3"),
+                                  entry("A", "4")}));
+}
+
 TEST_F(CompilerTest, EmptyFileGivesNamedTableWithoutKeys) {
     EXPECT_TRUE(compile(""));
     EXPECT_EQ(console(),
@@ -378,6 +393,7 @@ TEST_F(CompilerTest, TooLongTableNameIsLeftOut) {
     EXPECT_EQ(_file.getTableCount(), 0);
     EXPECT_NE(console().find("ABCDEFGH"), std::string::npos) << console();
     EXPECT_NE(console().find("Warning"), std::string::npos) << console();
+    EXPECT_NE(console().find("left out!\n  at source.txt:1\n"), std::string::npos) << console();
 }
 
 TEST_F(CompilerTest, TheTwoHundredFirstTableIsLeftOut) {
