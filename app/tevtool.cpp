@@ -71,7 +71,7 @@ bool copyPath(char* pszTarget, int nSize, const char* pszSource) {
 }
 
 // Formats a path into a buffer of PATH_SIZE bytes; a path that does not fit is refused.
-bool composePath(char* pszTarget, const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+bool composePath(char* pszTarget, const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
 bool composePath(char* pszTarget, const char* pszFormat, ...) {
     char szComposed[2 * PATH_SIZE + 16];
     va_list args;

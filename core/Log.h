@@ -2,9 +2,10 @@
 // Log channels: every text of the program goes through a CLog, which sends each line to the
 // debugger's output, an echo function (the console) and a timestamped log file.
 
-#include <cstdio>
+#include "core/Portable.h"
+#include "platform/Win32.h"
 
-struct CRITICAL_SECTION;
+#include <cstdio>
 
 enum LogLevel {
     LOG_LEVEL_NONE = 0,
@@ -23,8 +24,8 @@ public:
     CLog& operator=(const CLog&) = delete;
 
     // printf-style print at level 0 / with the " Error" word.
-    void Printf(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
-    void PrintError(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    void Printf(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
+    void PrintError(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
     // Prints a ready text at a level, one log line per line of the text.
     void Print(int nLevel, const char* pszText);
     // Sends one line to the channel's outputs, under the channel's lock.
@@ -52,4 +53,4 @@ extern CLog ConsoleLog;  // console, debugger output and log file
 extern CLog DebugLog;    // debugger output only
 
 // The console print: formats into a 4096-byte buffer and prints on ConsoleLog.
-void ConsolePrint(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+void ConsolePrint(const char* pszFormat, ...) TEV_PRINTF_FORMAT(1, 2);

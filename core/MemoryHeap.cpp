@@ -1,6 +1,7 @@
 // The memory heap: best fit from an ordered free list, exact-size bins for small blocks and
 // immediate merging of free neighbours, with all bookkeeping inside the region itself.
 #include "core/MemoryHeap.h"
+#include "core/Portable.h"
 
 #include "core/Report.h"
 
@@ -187,7 +188,7 @@ HEAP_INTERNAL HeapFreeBlockDesc* CMemoryHeap::TakeFromBins(UInt32 nSize) {
     const UInt32 iFirst = nSize / 16 - 1;
     const UInt64 nHeld = _nBinMask >> iFirst;
     const UInt32 iFound =
-        nHeld ? iFirst + static_cast<UInt32>(__builtin_ctzll(nHeld)) : HEAP_BIN_COUNT;
+        nHeld ? iFirst + LowestSetBit(nHeld) : HEAP_BIN_COUNT;
     for (HeapBin* pBin = _pBins + iFirst; pBin != _pBins + iFound; ++pBin) {
         ++pBin->_nMisses;
     }

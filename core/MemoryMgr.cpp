@@ -4,6 +4,7 @@
 #include "core/MemoryMgr.h"
 
 #include "core/Log.h"
+#include "core/Portable.h"
 #include "core/Report.h"
 
 #include <cstdint>
@@ -46,7 +47,7 @@ HEAP_INTERNAL void* allocOutside(UInt32 nSize) {
     }
     const UInt32 nRounded = nSize == 0 ? 16u : (nSize + 15u) & ~15u;
     HeapBlockDesc* pDesc =
-        static_cast<HeapBlockDesc*>(aligned_alloc(16, nRounded + HEAP_DESC_BYTES));
+        static_cast<HeapBlockDesc*>(AlignedAlloc(16, nRounded + HEAP_DESC_BYTES));
     if (!pDesc) {
         return nullptr;
     }
@@ -68,7 +69,7 @@ HEAP_INTERNAL void freeOutside(void* pMemory) {
     HeapBlockDesc* pDesc = descOf(pMemory);
     pDesc->_nHint = 0;
     pDesc->_nPrevLocatedOffset = 0;
-    free(pDesc);
+    AlignedFree(pDesc);
 }
 
 }  // namespace

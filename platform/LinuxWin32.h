@@ -1,6 +1,6 @@
 #pragma once
-// The Windows functions, types and constants that the program is written against.
-// On Linux the platform layer implements them; nothing above this header knows that.
+// The Windows functions, types and constants that the program is written against, as the
+// Linux layer in platform/ provides them. Included through platform/Win32.h only.
 
 #include <cstdint>
 

@@ -1,0 +1,24 @@
+# Cross build for 64-bit Windows with mingw-w64 (Debian's package of that name):
+#   cmake -S . -B build-windows -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+set(TEV_MINGW_PREFIX x86_64-w64-mingw32)
+set(CMAKE_C_COMPILER ${TEV_MINGW_PREFIX}-gcc)
+set(CMAKE_CXX_COMPILER ${TEV_MINGW_PREFIX}-g++)
+set(CMAKE_RC_COMPILER ${TEV_MINGW_PREFIX}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${TEV_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The exe runs on a Windows machine without the compiler's DLLs beside it.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+
+# Tests and the example run under wine when the build is not on Windows.
+find_program(TEV_WINE NAMES wine64 wine PATHS /usr/lib/wine)
+if(TEV_WINE)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${TEV_WINE})
+endif()
