@@ -6,6 +6,7 @@
 #include "names/MissionNames.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
+#include "core/FolderListing.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
 #include "core/Report.h"
@@ -149,7 +150,7 @@ bool compileFile(TevFile* pFile, const char* pszPath, const char* pszTable) {
 }
 
 // Multifile mode, after the main table: every other text file of the folder is a table named
-// after the file, in the order of the folder listing.
+// after the file, in the order of the folder listing, which is the same on every system.
 bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
     char szPattern[PATH_SIZE];
     if (!composePath(szPattern, "%s\\%s", pszFolder, "*.txt")) {
@@ -161,15 +162,12 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
         return false;
     }
     bool bAllRead = true;
-    WIN32_FIND_DATAA entry;
-    HANDLE hFind = FindFirstFileA(szPattern, &entry);
-    for (bool bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileA(hFind, &entry)) {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            continue;
-        }
+    CFolderListing listing;
+    listing.List(szPattern, ".txt");
+    for (UInt32 i = 0; i < listing.GetCount(); ++i) {
+        const char* pszName = listing.GetName(i);
         char szTable[PATH_SIZE];
-        memcpy(szTable, entry.cFileName, sizeof(szTable));
-        szTable[PATH_SIZE - 1] = '\0';
+        memcpy(szTable, pszName, strlen(pszName) + 1);
         char* pszDot = strrchr(szTable, '.');
         if (pszDot) {
             *pszDot = '\0';
@@ -177,10 +175,7 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
         if (EqualsNoCase(szTable, "MAIN")) {
             continue;
         }
-        bAllRead = compileFile(pFile, entry.cFileName, szTable) && bAllRead;
-    }
-    if (hFind != INVALID_HANDLE_VALUE) {
-        FindClose(hFind);
+        bAllRead = compileFile(pFile, pszName, szTable) && bAllRead;
     }
     setCurrentDir("");
     return bAllRead;
