@@ -1,11 +1,15 @@
 # Front door: `make` builds, `make test` builds and runs every test, `make demo` runs the
 # tool on the bundled example. Everything builds under build/ (build-asan/ for the sanitizers).
+# `make windows` cross-builds build-windows/tevtool.exe; `make test-windows` tests it under wine.
 BUILD     ?= build
 ASAN      ?= build-asan
+WINBUILD  ?= build-windows
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKEARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
-.PHONY: all deps configure build tool test test-asan bench demo clean
+WINARGS   ?= -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: all deps configure build tool test test-asan bench demo clean windows test-windows
 
 all: build
 
@@ -38,5 +42,16 @@ bench: deps
 demo: tool
 	@sh tools/demo.sh $(BUILD)/tevtool
 
+# The Windows exe, cross-built with mingw-w64 and statically linked.
+windows:
+	@sh tools/install-deps.sh windows
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(WINARGS) >/dev/null
+	cmake --build $(WINBUILD) -j $(JOBS) --target tevtool
+
+# The Windows unit tests under wine64, and the example compared with the Linux tool's results.
+test-windows: windows tool
+	cmake --build $(WINBUILD) -j $(JOBS)
+	sh tools/test-windows.sh $(BUILD)/tevtool $(WINBUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN)
+	rm -rf $(BUILD) $(ASAN) $(WINBUILD)

@@ -4,8 +4,9 @@ set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 
 set(TEV_MINGW_PREFIX x86_64-w64-mingw32)
-set(CMAKE_C_COMPILER ${TEV_MINGW_PREFIX}-gcc)
-set(CMAKE_CXX_COMPILER ${TEV_MINGW_PREFIX}-g++)
+# The posix thread model: GoogleTest needs std::mutex, which the win32 model of g++ 12 lacks.
+set(CMAKE_C_COMPILER ${TEV_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${TEV_MINGW_PREFIX}-g++-posix)
 set(CMAKE_RC_COMPILER ${TEV_MINGW_PREFIX}-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${TEV_MINGW_PREFIX})
@@ -17,8 +18,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # The exe runs on a Windows machine without the compiler's DLLs beside it.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-# Tests and the example run under wine when the build is not on Windows.
-find_program(TEV_WINE NAMES wine64 wine PATHS /usr/lib/wine)
-if(TEV_WINE)
-    set(CMAKE_CROSSCOMPILING_EMULATOR ${TEV_WINE})
-endif()
+# Off Windows, the tests run under wine64, in a wine prefix of the build's own.
+set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${CMAKE_CURRENT_LIST_DIR}/../tools/wine-run.sh ${CMAKE_BINARY_DIR}/wineprefix)

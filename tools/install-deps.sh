@@ -1,5 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages that the build and the tests need, when any is missing.
+# With the argument "windows": also the cross compiler, GoogleTest's sources and wine64 of
+# the Windows build and its tests.
 set -e
 need=""
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
@@ -7,6 +9,11 @@ command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v make >/dev/null 2>&1 || need="$need make"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
 [ -f /usr/include/benchmark/benchmark.h ] || need="$need libbenchmark-dev"
+if [ "${1:-}" = "windows" ]; then
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need="$need mingw-w64"
+    [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || need="$need googletest"
+    command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need="$need wine64"
+fi
 [ -z "$need" ] && exit 0
 echo "Installing:$need"
 SUDO=""

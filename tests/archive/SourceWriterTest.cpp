@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -138,7 +137,7 @@ TEST_F(SourceWriterTest, SeveralTablesGoIntoTheFolder) {
     compile("[M1]main one[M2]main two", "MAIN");
     compile("[B1]bee", "Bee");
     compile("{ nothing but a comment }", "Empty");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     _capture.clear();
     EXPECT_TRUE(_file.writeSource("ARCH"));
     EXPECT_EQ(written("ARCH/MAIN.txt"),
@@ -169,7 +168,7 @@ TEST_F(SourceWriterTest, MissionTitles) {
     compile("[B1]bee", "Bee");
     compile("[E1]e", "Empty");
     compile("[O1]o", "Other");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     EXPECT_TRUE(_file.writeSource("ARCH"));
     EXPECT_EQ(written("ARCH/MAIN.txt").substr(0, 18), "{ GENERAL TEXT }\r\n");
     EXPECT_EQ(written("ARCH/Bee.txt"), "{ Second Mission }\r\n" + HEADER + "[B1]\r\nbee\r\n\r\n");
@@ -234,7 +233,7 @@ TEST_F(SourceWriterTest, TablesNamedAlikeKeepTheirOwnValues) {
     compile("[A]second", "AB");
     compile("[A]third", "Ab");
     compile("[A]fourth", "ab_2");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     EXPECT_TRUE(_file.writeSource("ARCH"));
     EXPECT_EQ(written("ARCH/Ab.txt"), HEADER + "[A]\r\nfirst\r\n\r\n");
     EXPECT_EQ(written("ARCH/AB_2.txt"), HEADER + "[A]\r\nsecond\r\n\r\n");
@@ -272,7 +271,7 @@ TEST_F(SourceWriterTest, ValueWithoutKeyStopsItsTable) {
     const std::vector<TevChar> aChars = {'o', 'n', 'e', 0, 't', 'w', 'o', 0, 'x', 0};
     addRawTable("MAIN", aChars, {{0x30, 0}, {0x10, 0}, {0x20, 5}, {0x40, 8}});
     compile("[B]bee", "B");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     ReportRecorder recorder(IDCONTINUE);
     EXPECT_FALSE(_file.writeSource("ARCH"));
     ASSERT_EQ(recorder.reports().size(), 1u);
@@ -321,9 +320,10 @@ DWORD failFirstOpens(PlatformOp eOp) {
 }
 
 TEST_F(SourceWriterTest, WriteErrorIsReportedAndOtherTablesAreStillWritten) {
+    SKIP_WITHOUT_FAULT_HOOK();
     compile("[M]main", "MAIN");
     compile("[B]bee", "B");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     s_nFailWrites = 1;
     g_PlatformHooks.pfnFault = &failFirstWrites;
     EXPECT_FALSE(_file.writeSource("ARCH"));
@@ -334,9 +334,10 @@ TEST_F(SourceWriterTest, WriteErrorIsReportedAndOtherTablesAreStillWritten) {
 }
 
 TEST_F(SourceWriterTest, OpenErrorIsReportedAndOtherTablesAreStillWritten) {
+    SKIP_WITHOUT_FAULT_HOOK();
     compile("[M]main", "MAIN");
     compile("[B]bee", "B");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     s_nFailOpens = 1;
     g_PlatformHooks.pfnFault = &failFirstOpens;
     EXPECT_FALSE(_file.writeSource("ARCH"));

@@ -756,15 +756,16 @@ TEST(MemoryMgrDeathTest, ExhaustedMemoryEndsTheRunOnceTheReportIsSilencedOrCance
         bool bRealloc;
         UInt64 nOverflowBytes;
         int nStatus;
-        const char* pszOutput;
+        std::vector<std::string> aOutput;
     } aCases[] = {
         {&answerContinue, false, 0, 1,
-         "Failed to allocate 41943040 bytes!.*Out of memory.*LEAKS"},
-        {&answerContinue, true, 0, 1, "Failed to allocate 41943040 bytes!.*Out of memory.*LEAKS"},
-        {&answerCancel, false, 0, 3, "Failed to allocate 41943040 bytes!.*LEAKS"},
+         {"Failed to allocate 41943040 bytes!", "Out of memory", "LEAKS"}},
+        {&answerContinue, true, 0, 1,
+         {"Failed to allocate 41943040 bytes!", "Out of memory", "LEAKS"}},
+        {&answerCancel, false, 0, 3, {"Failed to allocate 41943040 bytes!", "LEAKS"}},
         {&answerCancel, false, HOG_BYTES + 16, 3,
-         "Failed to allocate 41943040 bytes!.*LEAKS.*"
-         "Overflow blocks LEAKS \\(used 41943056 bytes in 1 blocks\\)"},
+         {"Failed to allocate 41943040 bytes!", "LEAKS",
+          "Overflow blocks LEAKS (used 41943056 bytes in 1 blocks)"}},
     };
     for (const auto& c : aCases) {
         EXPECT_EXIT(
@@ -783,7 +784,7 @@ TEST(MemoryMgrDeathTest, ExhaustedMemoryEndsTheRunOnceTheReportIsSilencedOrCance
                     mgrMalloc(HOG_BYTES);
                 }
             },
-            ::testing::ExitedWithCode(c.nStatus), c.pszOutput);
+            ::testing::ExitedWithCode(c.nStatus), holdsInOrder(c.aOutput));
     }
 }
 

@@ -272,6 +272,7 @@ DWORD failWriteAfterCount(PlatformOp eOp) {
 }
 
 TEST_F(KeyDatabaseTest, FailedWriteIsReported) {
+    SKIP_WITHOUT_FAULT_HOOK();
     KeyDatabase database;
     database.addKey("A");
     const std::string sPath = _scratch.file("full.txt");
