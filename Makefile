@@ -1,15 +1,22 @@
 # Front door: `make` builds, `make test` builds and runs every test, `make demo` runs the
-# tool on the bundled example. Everything builds under build/ (build-asan/ for the sanitizers).
-# `make windows` cross-builds build-windows/tevtool.exe; `make test-windows` tests it under wine.
+# tool on the bundled example, `make bench` runs the benchmarks, `make fuzz` builds the fuzz
+# targets. Everything builds under build/ (build-asan/ for the sanitizers, build-fuzz/ for the
+# fuzz targets, made with clang). `make windows` cross-builds build-windows/tevtool.exe;
+# `make test-windows` tests it under wine64.
 BUILD     ?= build
 ASAN      ?= build-asan
+FUZZ      ?= build-fuzz
 WINBUILD  ?= build-windows
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKEARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Corpus sizes and timed runs of `make bench` (small, medium, large or NAME:TABLES:KEYS).
+BENCH_SIZES ?= small,medium,large
+BENCH_RUNS ?= 3
 
 WINARGS   ?= -DCMAKE_BUILD_TYPE=Release
 
-.PHONY: all deps configure build tool test test-asan bench demo clean windows test-windows
+.PHONY: all deps configure build tool test test-asan bench demo fuzz fuzz-smoke clean windows \
+        test-windows
 
 all: build
 
@@ -34,12 +41,27 @@ test-asan: deps
 	cd $(ASAN) && ctest --output-on-failure -j $(JOBS)
 
 bench: deps
+	@sh tools/install-deps.sh bench
 	cmake -S . -B $(BUILD) $(CMAKEARGS) -DTEV_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tevtool_bench
-	sh bench/tool_bench.sh $(BUILD)/tevtool 8 20000
+	sh bench/corpus_bench.sh $(BUILD)/tevtool $(BUILD)/benchwork --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS)
 
-demo: tool
+fuzz:
+	@sh tools/install-deps.sh fuzz
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTEV_FUZZ=ON \
+		-DTEV_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ) -j $(JOBS) --target fuzz
+
+fuzz-smoke: fuzz
+	sh tools/fuzz-smoke.sh $(FUZZ)
+
+# The demo builds the tool quietly (its build log is shown only when the build fails), so
+# that it prints the tool's runs alone.
+demo: deps
+	@cmake -S . -B $(BUILD) $(CMAKEARGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target tevtool >$(BUILD)/demo-build.log 2>&1 || \
+		{ cat $(BUILD)/demo-build.log; exit 1; }
 	@sh tools/demo.sh $(BUILD)/tevtool
 
 # The Windows exe, cross-built with mingw-w64 and statically linked.
@@ -54,4 +76,4 @@ test-windows: windows tool
 	sh tools/test-windows.sh $(BUILD)/tevtool $(WINBUILD)
 
 clean:
-	rm -rf $(BUILD) $(ASAN) $(WINBUILD)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(WINBUILD)

@@ -1,5 +1,9 @@
 // tevtool: compiles a source file or a folder of sources into a .tev archive, or decompiles an
 // archive into sources. main owns start-up, the option scan, the three modes and the exit.
+#include "app/ExtraOptions.h"
+#include "app/TableList.h"
+#include "app/WarningCount.h"
+#include "archive/SourceEncoding.h"
 #include "archive/TevFile.h"
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
@@ -9,6 +13,7 @@
 #include "core/FolderListing.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "platform/Win32.h"
 
@@ -48,9 +53,21 @@ const char* const s_apszUsage[] = {
 const int EXIT_JOB_DONE = 0;
 const int EXIT_JOB_FAILED = 1;
 
+// Lines gather in the stream's buffer and go out in large writes, line by line on a
+// terminal; under a debugger each line goes out at once, beside the debugger's copy on
+// standard error. Report boxes, the exit and the Cancel path flush what is gathered.
 void writeConsole(const char* pszText) {
     fwrite(pszText, 1, strlen(pszText), stdout);
-    fflush(stdout);
+    if (IsDebuggerPresent()) {
+        fflush(stdout);
+    }
+}
+
+void printUsage() {
+    for (const char* pszLine : s_apszUsage) {
+        ConsolePrint("%s", pszLine);
+    }
+    printExtraUsage();
 }
 
 void onExit() {
@@ -137,13 +154,18 @@ bool makeArchiveName(char* pszOut, const char* pszFile) {
 }
 
 // Opens one source file and compiles it as a table; a file that cannot be opened is an error
-// print, and no table is made of it. False when the file was not read whole.
-bool compileFile(TevFile* pFile, const char* pszPath, const char* pszTable) {
+// print with its reason, and no table is made of it. pszLocation names the file in warnings.
+// False when the file was not read whole.
+bool compileFile(TevFile* pFile, const char* pszPath, const char* pszTable,
+                 const char* pszLocation) {
     HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, pszPath, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
-        ConsoleLog.PrintError("Failed to read '%s'!\n", pszPath);
+    const UInt32 nError = openFileHandle(&hFile, pszPath, FILE_MODE_READ);
+    if (nError != 0 || hFile == _INVALID_HANDLE) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", pszLocation);
+        PrintReason(nError);
         return false;
     }
+    pFile->setSourcePath(pszLocation);
     const bool bRead = pFile->readTableSource(hFile, pszTable);
     CloseHandle(hFile);
     return bRead;
@@ -175,10 +197,47 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
         if (EqualsNoCase(szTable, "MAIN")) {
             continue;
         }
-        bAllRead = compileFile(pFile, pszName, szTable) && bAllRead;
+        char szLocation[2 * PATH_SIZE];
+        snprintf(szLocation, sizeof(szLocation), "%s/%s", pszFolder, pszName);
+        bAllRead = compileFile(pFile, pszName, szTable, szLocation) && bAllRead;
     }
     setCurrentDir("");
     return bAllRead;
+}
+
+// Whether pszPath names a folder (as the folder listing sees it).
+bool isFolder(const char* pszPath) {
+    WIN32_FIND_DATAA entry;
+    HANDLE hFind = FindFirstFileA(pszPath, &entry);
+    if (hFind == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(hFind);
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The reason line for an input that is neither a readable file nor a folder with MAIN.txt.
+void printInputReason(const char* pszFile, UInt32 nError) {
+    if (isFolder(pszFile)) {
+        PrintReasonText("the folder holds no MAIN.txt");
+    } else {
+        PrintReason(nError);
+    }
+}
+
+// The folder's main source as warnings name it: the folder, a slash, and the file's name as
+// the folder holds it (main.txt, say, where MAIN.txt was asked for).
+void setMainSourcePath(TevFile* pFile, const char* pszFolder, const char* pszMain) {
+    WIN32_FIND_DATAA entry;
+    HANDLE hFind = FindFirstFileA(pszMain, &entry);
+    const bool bFound = hFind != INVALID_HANDLE_VALUE;
+    if (bFound) {
+        FindClose(hFind);
+    }
+    char szLocation[2 * PATH_SIZE];
+    snprintf(szLocation, sizeof(szLocation), "%s/%s", pszFolder,
+             bFound ? entry.cFileName : "MAIN.txt");
+    pFile->setSourcePath(szLocation);
 }
 
 // Archive output after a compilation: nothing without a table.
@@ -203,9 +262,7 @@ int main(int iArgC, char** ppszArgV) {
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
     if (iArgC < 2 || EqualsNoCase(ppszArgV[1], "-h") || EqualsNoCase(ppszArgV[1], "--help")) {
-        for (const char* pszLine : s_apszUsage) {
-            ConsolePrint("%s", pszLine);
-        }
+        printUsage();
         return EXIT_JOB_DONE;
     }
 
@@ -217,6 +274,7 @@ int main(int iArgC, char** ppszArgV) {
     bool bDecompile = false;
     bool bTabl = false;
     bool bArgumentsFit = true;
+    ExtraOptions extra = {};
     for (int i = 1; i < iArgC; ++i) {
         const char* pszArg = ppszArgV[i];
         if (EqualsNoCase(pszArg, "--decompile")) {
@@ -239,12 +297,30 @@ int main(int iArgC, char** ppszArgV) {
                 bArgumentsFit = copyPath(szWriteKeys, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             }
         } else {
-            bArgumentsFit = takeInputPath(szFile, pszArg) && bArgumentsFit;
+            const OptionKind eKind = takeExtraOption(pszArg, &extra);
+            if (eKind == OPTION_UNKNOWN) {
+                ConsolePrint("Unknown option '%s'\n", pszArg);
+                printUsage();
+                return EXIT_JOB_FAILED;
+            }
+            if (eKind == OPTION_NONE) {
+                bArgumentsFit = takeInputPath(szFile, pszArg) && bArgumentsFit;
+            }
         }
     }
     if (!bArgumentsFit) {
         return EXIT_JOB_FAILED;
     }
+    if (extra.bVersion) {
+        ConsolePrint("%s\n", TEV_VERSION_TEXT);
+        return EXIT_JOB_DONE;
+    }
+    setUtf8Text(extra.bUtf8);
+    if (extra.bCheck) {
+        startWarningCount(&writeConsole);
+    }
+    // --list and --check read and compile as usual but write nothing.
+    const bool bWrite = !extra.bList && !extra.bCheck;
 
     ConsolePrint("Opening '%s'\n", szFile);
     bool bDone = true;
@@ -252,10 +328,14 @@ int main(int iArgC, char** ppszArgV) {
 
     if (hasTevExtension(szFile)) {
         // A missing archive is a failed read, not an archive to create.
-        if (canOpenForReading(szFile)) {
+        HANDLE hArchive = _INVALID_HANDLE;
+        const UInt32 nError = openFileHandle(&hArchive, szFile, FILE_MODE_READ);
+        if (nError == 0 && hArchive != _INVALID_HANDLE) {
+            CloseHandle(hArchive);
             VERIFY(pFile->openFile(szFile));
         } else {
             ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
+            PrintReason(nError);
             bDone = false;
         }
     }
@@ -266,12 +346,16 @@ int main(int iArgC, char** ppszArgV) {
         VERIFY(MissionNames::loadNames(szMissions));
     }
 
-    if (bDecompile) {
+    if (extra.bList && hasTevExtension(szFile)) {
+        // The archive is listed as loaded, not compiled as a source.
+    } else if (bDecompile) {
         if (szOut[0] == '\0') {
             memcpy(szOut, szFile, sizeof(szOut));
         }
         char szName[NAME_SIZE];
-        if (copyPath(szName, NAME_SIZE, szOut)) {
+        if (!bWrite) {
+            // --check: the archive was loaded and checked; no source is written.
+        } else if (copyPath(szName, NAME_SIZE, szOut)) {
             cutExtension(szName);
             if (pFile->getTableCount() > 1) {
                 CreateDirectoryA(szName, nullptr);
@@ -283,26 +367,38 @@ int main(int iArgC, char** ppszArgV) {
     } else {
         HANDLE hFile = _INVALID_HANDLE;
         char szMain[PATH_SIZE];
-        if (openFileHandle(&hFile, szFile, FILE_MODE_READ) == 0 && hFile != _INVALID_HANDLE) {
+        const UInt32 nError = openFileHandle(&hFile, szFile, FILE_MODE_READ);
+        if (nError == 0 && hFile != _INVALID_HANDLE) {
+            pFile->setSourcePath(szFile);
             bDone = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bDone;
             CloseHandle(hFile);
         } else if (composePath(szMain, "%s\\%s.txt", szFile, "MAIN") &&
                    openFileHandle(&hFile, szMain, FILE_MODE_READ) == 0 &&
                    hFile != _INVALID_HANDLE) {
+            setMainSourcePath(pFile, szFile, szMain);
             bDone = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bDone;
             CloseHandle(hFile);
             bDone = compileFolderTables(pFile, szFile) && bDone;
         } else {
             ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
+            printInputReason(szFile, nError);
             bDone = false;
         }
-        bDone = writeArchive(pFile, szOut, szFile, bTabl) && bDone;
+        if (bWrite) {
+            bDone = writeArchive(pFile, szOut, szFile, bTabl) && bDone;
+        }
+    }
+    if (extra.bList && (bDone || pFile->getTableCount() > 0)) {
+        printTableList(pFile);
     }
 
-    if (szWriteKeys[0] != '\0') {
+    if (bWrite && szWriteKeys[0] != '\0') {
         bDone = VERIFY(pFile->getKeyDatabase()->writeFile(szWriteKeys)) && bDone;
     }
     delete pFile;
     ConsolePrint("Done!\n");
+    if (extra.bCheck && warningCount() > 0) {
+        return EXIT_JOB_FAILED;
+    }
     return bDone ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
 }

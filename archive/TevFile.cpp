@@ -5,9 +5,11 @@
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +18,28 @@ namespace {
 
 // The key database that names colliding keys while sortKeys runs; null otherwise.
 KeyDatabase* s_pCurrentKeyDatabase = nullptr;
+
+bool isHashBefore(const KeyEntry& key1, const KeyEntry& key2) {
+    return key1._nHash < key2._nHash;
+}
+
+// Keys of distinct hashes have one order only, whichever sort finds it, while equal hashes
+// are a collision, whose warnings come from the very comparisons that qsort makes. So the
+// keys are sorted on a copy first, which takes their place unless it shows two equal hashes.
+bool sortDistinctKeys(KeyEntry* aKeys, UInt32 nCount) {
+    KeyEntry* aCopy = new KeyEntry[nCount];
+    memcpy(aCopy, aKeys, nCount * sizeof(KeyEntry));
+    std::sort(aCopy, aCopy + nCount, isHashBefore);
+    bool bDistinct = true;
+    for (UInt32 i = 1; i < nCount && bDistinct; ++i) {
+        bDistinct = aCopy[i - 1]._nHash != aCopy[i]._nHash;
+    }
+    if (bDistinct) {
+        memcpy(aKeys, aCopy, nCount * sizeof(KeyEntry));
+    }
+    delete[] aCopy;
+    return bDistinct;
+}
 
 bool isMainName(const char* pszName) {
     return strncmp(pszName, "MAIN", TEV_TABLE_NAME_SIZE) == 0;
@@ -27,6 +51,7 @@ TevFile::TevFile()
     : _hFile(_INVALID_HANDLE), _nTableCount(0), _pKeyDatabase(nullptr), _bListHeadKept(false) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
+    _szSourcePath[0] = '\0';
     _pKeyDatabase = new KeyDatabase();
 }
 
@@ -59,6 +84,7 @@ bool TevFile::openFile(const char* szFile) {
     }
     if (_hFile == _INVALID_HANDLE) {
         ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
+        PrintReason(nError);
     }
     return _hFile != _INVALID_HANDLE;
 }
@@ -110,7 +136,7 @@ void TevFile::sortKeys(int iTable) {
     }
     CKeyArray& keys = _aKeys[iTable];
     s_pCurrentKeyDatabase = _pKeyDatabase;
-    if (keys._nCount > 1) {
+    if (keys._nCount > 1 && !sortDistinctKeys(keys._pKeys, keys._nCount)) {
         qsort(keys._pKeys, keys._nCount, sizeof(KeyEntry), cmpKeys);
     }
     s_pCurrentKeyDatabase = nullptr;

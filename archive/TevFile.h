@@ -7,6 +7,7 @@
 #include "core/Types.h"
 #include "platform/Win32.h"
 
+class CFileWriter;
 class KeyDatabase;
 
 #define TEV_MAX_TABLES 200
@@ -72,6 +73,10 @@ public:
 
     // Source compiler and writer.
     bool readTableSource(HANDLE hFile, const char* pszTable);
+    // The source file that the next readTableSource reads, as the user can open it: named in
+    // the location line of each of its warnings (without one, the line alone is given). Too
+    // long a path is cut.
+    void setSourcePath(const char* pszPath);
     bool writeSource(const char* szName);
     bool writeTableSource(HANDLE hFile, const char* pszTable);
 
@@ -79,6 +84,9 @@ private:
     class BinaryReader;  // the steps of loadBinaryData
     void sortTables();
     void addValue(int iTable, UInt32 nHash, char* pszValue);
+    // Writes table iTable, named pszTable, through out. False only when a value has no key:
+    // the text before it stays written. Failed writes are the writer's to tell.
+    bool writeTableSource(CFileWriter& out, int iTable, const char* pszTable);
 
     HANDLE _hFile;                          // archive opened by openFile, or null
     TableEntry _aTables[TEV_MAX_TABLES];    // the table list; the id is the index
@@ -88,4 +96,5 @@ private:
     KeyDatabase* _pKeyDatabase;             // owned; never null while the archive lives
     char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
     bool _bListHeadKept;                    // readTableList kept its first entry as table 0
+    char _szSourcePath[MAX_PATH];           // source named by the compiler's warnings, or ""
 };

@@ -16,7 +16,9 @@
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
+#include "core/OutputFile.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 
 #include <cstdlib>
@@ -110,8 +112,53 @@ void layOutBlocks(TableEntry* aTables, const CKeyArray* aKeys, const CDataArray*
     }
 }
 
-// One table's block at its offset: the name unless it is the first block, then TKEY with
-// each value's byte offset into the characters and its hash, then TDAT.
+// Bytes converted at a time before they go to the writer.
+const UInt32 CONVERT_BYTES = 8192;
+
+void putU32(UInt8* p, UInt32 nValue) {
+    p[0] = static_cast<UInt8>(nValue);
+    p[1] = static_cast<UInt8>(nValue >> 8);
+    p[2] = static_cast<UInt8>(nValue >> 16);
+    p[3] = static_cast<UInt8>(nValue >> 24);
+}
+
+// The TKEY body: each value's byte offset into the characters and its hash, converted a block
+// of entries at a time.
+void writeKeys(CFileWriter& writer, const CKeyArray& keys, const CDataArray& data) {
+    UInt8 aBytes[CONVERT_BYTES];
+    const UInt32 nPerBlock = CONVERT_BYTES / TEV_KEY_ENTRY_BYTES;
+    for (UInt32 k = 0; k < keys._nCount; k += nPerBlock) {
+        const UInt32 nKeys = keys._nCount - k < nPerBlock ? keys._nCount - k : nPerBlock;
+        for (UInt32 i = 0; i < nKeys; ++i) {
+            const KeyEntry& key = keys._pKeys[k + i];
+            const TevChar* pValue = key._pValue;
+            const bool bInside = pValue >= data._pData && pValue < data._pData + data._nCount;
+            ASSERT(bInside);
+            putU32(aBytes + i * TEV_KEY_ENTRY_BYTES,
+                   bInside ? static_cast<UInt32>(pValue - data._pData) * TEV_CHAR_BYTES : 0);
+            putU32(aBytes + i * TEV_KEY_ENTRY_BYTES + 4, key._nHash);
+        }
+        writer.Write(aBytes, nKeys * TEV_KEY_ENTRY_BYTES);
+    }
+}
+
+// The TDAT body: the characters as little-endian 16-bit numbers, a block at a time.
+void writeChars(CFileWriter& writer, const CDataArray& data) {
+    UInt8 aBytes[CONVERT_BYTES];
+    const UInt32 nPerBlock = CONVERT_BYTES / TEV_CHAR_BYTES;
+    for (UInt32 c = 0; c < data._nCount; c += nPerBlock) {
+        const UInt32 nChars = data._nCount - c < nPerBlock ? data._nCount - c : nPerBlock;
+        const TevChar* pChars = data._pData + c;
+        for (UInt32 i = 0; i < nChars; ++i) {
+            const UInt16 nCode = static_cast<UInt16>(pChars[i]);
+            aBytes[2 * i] = static_cast<UInt8>(nCode);
+            aBytes[2 * i + 1] = static_cast<UInt8>(nCode >> 8);
+        }
+        writer.Write(aBytes, nChars * TEV_CHAR_BYTES);
+    }
+}
+
+// One table's block at its offset: the name unless it is the first block, then TKEY and TDAT.
 void writeBlock(CFileWriter& writer, const TableEntry& table, const CKeyArray& keys,
                 const CDataArray& data, bool bNamed) {
     padTo(writer, table._nOffset);
@@ -119,17 +166,9 @@ void writeBlock(CFileWriter& writer, const TableEntry& table, const CKeyArray& k
         writer.Write(table._szName, TEV_TABLE_NAME_SIZE);
     }
     writeSectionHeader(writer, "TKEY", TEV_KEY_ENTRY_BYTES * keys._nCount);
-    for (UInt32 k = 0; k < keys._nCount; ++k) {
-        const TevChar* pValue = keys._pKeys[k]._pValue;
-        const bool bInside = pValue >= data._pData && pValue < data._pData + data._nCount;
-        ASSERT(bInside);
-        writer.WriteU32(bInside ? static_cast<UInt32>(pValue - data._pData) * TEV_CHAR_BYTES : 0);
-        writer.WriteU32(keys._pKeys[k]._nHash);
-    }
+    writeKeys(writer, keys, data);
     writeSectionHeader(writer, "TDAT", TEV_CHAR_BYTES * data._nCount);
-    for (UInt32 c = 0; c < data._nCount; ++c) {
-        writer.WriteU16(static_cast<UInt16>(data._pData[c]));
-    }
+    writeChars(writer, data);
 }
 
 }  // namespace
@@ -161,20 +200,22 @@ void TevFile::sortTables() {
 }
 
 // Writes all tables to szFile, "MAIN" first and the rest by name; the tables stay in that
-// order afterwards and each keeps its block offset. False when the file cannot be opened or
-// a write fails; both are printed with the path.
+// order afterwards and each keeps its block offset. The file is replaced whole, only once it
+// is complete. False when it cannot be opened or written; both are printed with the path.
 bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
     ConsolePrint("Writing '%s'", szFile);
-    HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, szFile, FILE_MODE_WRITE) != 0 || hFile == _INVALID_HANDLE) {
+    COutputFile output;
+    const UInt32 nError = output.Open(szFile, OUTPUT_PLAIN);
+    if (nError != 0) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!\n", szFile);
+        PrintReason(nError);
         return false;
     }
     sortTables();
     const bool bTabl = _nTableCount > 1 || bWriteTabl;
     layOutBlocks(_aTables, _aKeys, _aData, _nTableCount, bTabl);
 
-    CFileWriter writer(hFile, szFile);
+    CFileWriter& writer = output.Writer();
     writer.WriteU16(TEV_FORMAT_WORD);
     writer.WriteU16(sizeof(TevChar) * 8);
     if (bTabl) {
@@ -189,7 +230,7 @@ bool TevFile::writeBinaryData(const char* szFile, bool bWriteTabl) {
         ConsolePrint("Writing '%s' table\n", _aTables[i]._szName);
         writeBlock(writer, _aTables[i], _aKeys[i], _aData[i], i > 0);
     }
-    return writer.Close();
+    return output.Commit();
 }
 
 // TABL body: nBytes / 12 entries, at most 200, each entered with addTable, which leaves out
@@ -533,7 +574,9 @@ void TevFile::BinaryReader::forgetTable() {
 // A read that failed although its data lies in the file: printed once, and the load ends.
 void TevFile::BinaryReader::readFailed() {
     if (!_bReadFailed) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to read '%s'!\n", _file._szPath);
+        PrintReason(nError != 0 ? nError : ERROR_HANDLE_EOF);
     }
     _bReadFailed = true;
     _bCut = true;

@@ -5,13 +5,17 @@
 // less comments, line ends, leading blanks and trailing blanks and tabs, is that label's value.
 #include "archive/TevFile.h"
 
+#include "archive/SourceEncoding.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "core/Stack.h"
 #include "names/KeyDatabase.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -28,31 +32,74 @@ const UInt32 VALUE_SIZE = 1024;       // at most 1023 value characters are kept
 const UInt32 LONG_LABEL_CHARS = 8;    // labels from this length on draw a warning
 const UInt32 MAX_SOURCE_BYTES = 0x7FFFFFFEu;  // keeps the value store's size within 32 bits
 
+// Where a stored key came from, for the duplicate-label and collision warnings.
+struct KeyOrigin {
+    UInt32 _nHash;          // the key
+    UInt32 _nOrder;         // its place among the table's stored keys, in file order
+    UInt32 _nLine;          // line of its label, or of its text when it has no label
+    UInt32 _nLabelStart;    // offset of its label's '[' in the source; NO_LABEL for none
+    UInt32 _nValueOffset;   // where its value starts in the table's characters
+    UInt32 _nDuplicateOf;   // order of the first key of the same label; NO_LABEL for none
+    bool _bSharesKey;       // another stored key of the table has the same key
+};
+
+const UInt32 NO_LABEL = 0xFFFFFFFFu;
+
 // Working state of one compilation.
 struct SourceState {
     CStack<eMode, MODE_STACK_SLOTS> _aModes;  // open modes, MODE_TEXT at the bottom
     int _nDroppedOpeners;     // openers beyond the stack's capacity that are still open
     char _szLabel[LABEL_SIZE];  // the label being collected or the last one collected
+    UInt32 _nLabelChars;      // characters in _szLabel
     char _szValue[VALUE_SIZE];  // the value being collected
     UInt32 _nValueCount;      // characters taken for the value, also past 1023
     UInt32 _nKey;             // key of the last label closed; 0 before the first
     bool _bKeyValid;          // false after a 0X label that does not fit 32 bits
     bool _bLabelSeen;         // a label has been closed
+    bool _bLabelPending;      // the last label closed has not yet got its text stored
+    bool _bLabelInComment;    // the label being or last collected was opened inside a comment
+    bool _bNulSeen;           // the value being collected holds a NUL byte
+    const char* _pszTable;    // the table, for the warnings
+    const char* _pszPath;     // the source as opened, for the location lines; may be null
+    UInt32 _nLine;            // line of the byte being scanned, from 1
+    UInt32 _nLabelLine;       // line of the '[' of the label being or last collected
+    UInt32 _nLabelStart;      // offset of that '['
+    UInt32 _nValueLine;       // line of the first character of the value being collected
+    int _nCommentDepth;       // comments open
+    UInt32 _nCommentLine;     // line of the '{' of the outermost open comment
+    UInt32 _nCommentStart;    // offset of that '{'
 };
 
 void resetValue(SourceState& state) {
     state._szValue[0] = 0;
     state._nValueCount = 0;
+    state._bNulSeen = false;
 }
 
-void startState(SourceState& state) {
+void startState(SourceState& state, const char* pszTable, const char* pszPath) {
     state._aModes.push(MODE_TEXT);
     state._nDroppedOpeners = 0;
     memset(state._szLabel, 0, sizeof(state._szLabel));
+    state._nLabelChars = 0;
     resetValue(state);
     state._nKey = 0;
     state._bKeyValid = true;
     state._bLabelSeen = false;
+    state._bLabelPending = false;
+    state._bLabelInComment = false;
+    state._pszTable = pszTable;
+    state._pszPath = pszPath;
+    state._nLine = 1;
+    state._nLabelLine = 1;
+    state._nLabelStart = NO_LABEL;
+    state._nValueLine = 1;
+    state._nCommentDepth = 0;
+    state._nCommentLine = 1;
+    state._nCommentStart = 0;
+}
+
+void printLocation(const SourceState& state, UInt32 nLine) {
+    PrintLocation(state._pszPath, nLine);
 }
 
 bool isHexDigit(char c) {
@@ -87,27 +134,32 @@ bool readHexKey(const char* pszDigits, UInt32* pnKey) {
 // key as it stands; any other label is a name, entered into the key database and hashed.
 void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
     state._bLabelSeen = true;
+    state._bLabelPending = true;
     state._bKeyValid = true;
     if (state._szLabel[0] == '0' && state._szLabel[1] == 'X') {
         if (!readHexKey(state._szLabel + 2, &state._nKey)) {
             ConsolePrint("Warning: Label '%s' does not fit a 32-bit key, its value is left out!",
                          state._szLabel);
+            printLocation(state, state._nLabelLine);
             state._bKeyValid = false;
         }
         return;
     }
-    if (strlen(state._szLabel) >= LONG_LABEL_CHARS) {
+    if (state._nLabelChars >= LONG_LABEL_CHARS) {
         ConsolePrint("Warning: Label '%s' is too long!", state._szLabel);
+        printLocation(state, state._nLabelLine);
     }
     pKeyDatabase->addKey(state._szLabel);
     state._nKey = hashKeyName(state._szLabel);
 }
 
+// A 0 byte adds nothing to the label, which is a C string.
 void appendLabelChar(SourceState& state, char c) {
-    const size_t nChars = strlen(state._szLabel);
-    if (nChars < LABEL_SIZE - 1) {
+    const UInt32 nChars = state._nLabelChars;
+    if (c != 0 && nChars < LABEL_SIZE - 1) {
         state._szLabel[nChars] = ToUpperAscii(c);
         state._szLabel[nChars + 1] = 0;
+        state._nLabelChars = nChars + 1;
     }
 }
 
@@ -118,9 +170,20 @@ void appendValueChar(SourceState& state, char c) {
     if (c == ' ' && state._nValueCount == 0) {
         return;
     }
+    if (state._nValueCount == 0) {
+        state._nValueLine = state._nLine;
+    }
+    if (c == 0 && !state._bNulSeen && state._nValueCount < VALUE_SIZE - 1) {
+        state._bNulSeen = true;
+        ConsolePrint("Warning: NUL byte in the text of label '%s' in table '%s' ends the text "
+                     "there!",
+                     state._szLabel, state._pszTable);
+        printLocation(state, state._nLine);
+    }
     ++state._nValueCount;
     if (state._nValueCount == VALUE_SIZE) {
         ConsolePrint("Warning: too long value for key '%s'!", state._szLabel);
+        printLocation(state, state._nValueLine);
     }
     if (state._nValueCount < VALUE_SIZE) {
         state._szValue[state._nValueCount - 1] = c;
@@ -134,30 +197,188 @@ bool stackHasRoom(const SourceState& state) {
     return state._nDroppedOpeners == 0 && state._aModes.count() + 1 < MODE_STACK_SLOTS;
 }
 
-void dropOpener(SourceState& state, char cOpener, const char* pszTable) {
+void dropOpener(SourceState& state, char cOpener) {
     ConsolePrint("Warning: '%c' nested too deeply in table '%s' after label '%s', dropped!",
-                 cOpener, pszTable, state._szLabel);
+                 cOpener, state._pszTable, state._szLabel);
+    printLocation(state, state._nLine);
     ++state._nDroppedOpeners;
 }
 
-// A closer (']' or '}') pops whatever mode is on top. One that would pop the text mode
-// itself closes nothing: it is dropped with a warning, as is its character.
-bool popMode(SourceState& state, char cCloser, const char* pszTable) {
+// A closer (']' or '}') pops whatever mode is on top, given back in *peMode. One that would
+// pop the text mode itself closes nothing: it is dropped with a warning, as is its character.
+bool popMode(SourceState& state, char cCloser, eMode* peMode) {
     if (state._nDroppedOpeners > 0) {
         --state._nDroppedOpeners;
         return false;
     }
     if (state._aModes.count() <= 1) {
         ConsolePrint("Warning: stray '%c' in table '%s' after label '%s', dropped!", cCloser,
-                     pszTable, state._szLabel);
+                     state._pszTable, state._szLabel);
+        printLocation(state, state._nLine);
         return false;
     }
-    state._aModes.pop();
+    state._aModes.pop(peMode);
+    if (*peMode == MODE_COMMENT) {
+        --state._nCommentDepth;
+    }
     return true;
 }
 
+// The warnings of a value that ends without being stored: a label without text, or text
+// that no label precedes. A label inside a comment without text is taken as part of the
+// comment (the decompiler's own header holds one), so it draws none.
+void reportUnstoredText(const SourceState& state, bool bAtEnd) {
+    if (state._bLabelPending && state._nValueCount == 0 && state._bKeyValid &&
+        !state._bLabelInComment) {
+        ConsolePrint("Warning: Label '%s' in table '%s' has no text, no key is stored for it!",
+                     state._szLabel, state._pszTable);
+        printLocation(state, state._nLabelLine);
+    } else if (!state._bLabelSeen && state._szValue[0] != 0) {
+        if (bAtEnd) {
+            ConsolePrint("Warning: Text in table '%s' stands before any label and is left out!",
+                         state._pszTable);
+        } else {
+            ConsolePrint("Warning: Text before the first label of table '%s' is stored under "
+                         "the key 0x00000000!",
+                         state._pszTable);
+        }
+        printLocation(state, state._nValueLine);
+    }
+}
+
+// What the end of the file leaves open: a comment (with how much it took in: the lines that
+// hold its text, a line end that closes the file opening no further line), a label.
+void reportOpenAtEnd(const SourceState& state, const char* pSource, UInt32 nBytes) {
+    if (state._nCommentDepth > 0) {
+        const UInt32 nLastLine = state._nLine - (pSource[nBytes - 1] == '\n' ? 1 : 0);
+        ConsolePrint("Warning: Comment in table '%s' is not closed, it takes in the rest of "
+                     "the file (%u lines, %u bytes)!",
+                     state._pszTable, static_cast<unsigned>(nLastLine - state._nCommentLine + 1),
+                     static_cast<unsigned>(nBytes - state._nCommentStart));
+        printLocation(state, state._nCommentLine);
+    }
+    eMode eTop = MODE_TEXT;
+    state._aModes._top(&eTop);
+    if (eTop == MODE_LABEL) {
+        ConsolePrint("Warning: Label '%s' in table '%s' is not closed at the end of the file, "
+                     "it gives no key!",
+                     state._szLabel, state._pszTable);
+        printLocation(state, state._nLabelLine);
+    }
+}
+
+// The label that starts at the '[' at nStart, collected as the scan collects it: upper-cased,
+// comments left out, at most 63 characters.
+void labelAt(const char* pSource, UInt32 nBytes, UInt32 nStart, char* pszLabel) {
+    UInt32 nChars = 0;
+    int nDepth = 0;
+    for (UInt32 i = nStart + 1; i < nBytes; ++i) {
+        const char c = pSource[i];
+        if (c == '{') {
+            ++nDepth;
+        } else if (c == '}') {
+            nDepth -= nDepth > 0 ? 1 : 0;
+        } else if (c == ']' || c == '[') {
+            if (nDepth == 0) {
+                break;
+            }
+        } else if (nDepth == 0 && nChars < LABEL_SIZE - 1) {
+            pszLabel[nChars++] = ToUpperAscii(c);
+        }
+    }
+    pszLabel[nChars] = 0;
+}
+
+// The origin of the key whose value starts at nValueOffset: values are stored in file order,
+// so the origins are ordered by their values' offsets.
+KeyOrigin* findOrigin(KeyOrigin* aOrigins, UInt32 nOrigins, UInt32 nValueOffset) {
+    UInt32 nLow = 0;
+    UInt32 nHigh = nOrigins;
+    while (nLow < nHigh) {
+        const UInt32 nMiddle = nLow + (nHigh - nLow) / 2;
+        if (aOrigins[nMiddle]._nValueOffset < nValueOffset) {
+            nLow = nMiddle + 1;
+        } else {
+            nHigh = nMiddle;
+        }
+    }
+    return (nLow < nOrigins && aOrigins[nLow]._nValueOffset == nValueOffset) ? &aOrigins[nLow]
+                                                                              : nullptr;
+}
+
+// A key of a group of equal keys, with its label as the scan collected it.
+struct GroupMember {
+    KeyOrigin* _pOrigin;
+    char _szLabel[LABEL_SIZE];
+};
+
+int cmpMembers(const void* p1, const void* p2) {
+    const GroupMember* pMember1 = static_cast<const GroupMember*>(p1);
+    const GroupMember* pMember2 = static_cast<const GroupMember*>(p2);
+    const int nOrder = strcmp(pMember1->_szLabel, pMember2->_szLabel);
+    if (nOrder != 0) {
+        return nOrder;
+    }
+    return pMember1->_pOrigin->_nOrder < pMember2->_pOrigin->_nOrder ? -1 : 1;
+}
+
+// Within one group of equal keys: each key whose label an earlier key of the group has gets
+// the first of those as _nDuplicateOf. Sorting by label and order keeps this n log n even
+// for a label that stands thousands of times.
+void markDuplicates(GroupMember* aMembers, UInt32 nMembers, const char* pSource, UInt32 nBytes) {
+    for (UInt32 i = 0; i < nMembers; ++i) {
+        labelAt(pSource, nBytes, aMembers[i]._pOrigin->_nLabelStart, aMembers[i]._szLabel);
+    }
+    qsort(aMembers, nMembers, sizeof(GroupMember), cmpMembers);
+    for (UInt32 i = 1, iFirst = 0; i < nMembers; ++i) {
+        if (strcmp(aMembers[i]._szLabel, aMembers[iFirst]._szLabel) != 0) {
+            iFirst = i;
+        } else {
+            aMembers[i]._pOrigin->_nDuplicateOf = aMembers[iFirst]._pOrigin->_nOrder;
+        }
+    }
+}
+
+// Marks, in a table whose keys are sorted, the keys that share their key with another
+// (_bSharesKey), and among them those of the same label as an earlier one (_nDuplicateOf).
+void markSharedKeys(const CKeyArray& keys, const CDataArray& data, KeyOrigin* aOrigins,
+                    UInt32 nOrigins, const char* pSource, UInt32 nBytes) {
+    for (UInt32 iGroup = 0; iGroup < keys._nCount;) {
+        UInt32 iEnd = iGroup + 1;
+        while (iEnd < keys._nCount && keys._pKeys[iEnd]._nHash == keys._pKeys[iGroup]._nHash) {
+            ++iEnd;
+        }
+        if (iEnd - iGroup > 1) {
+            GroupMember* aMembers = new GroupMember[iEnd - iGroup];
+            UInt32 nMembers = 0;
+            for (UInt32 j = iGroup; j < iEnd; ++j) {
+                KeyOrigin* pOrigin = findOrigin(
+                    aOrigins, nOrigins, static_cast<UInt32>(keys._pKeys[j]._pValue - data._pData));
+                if (pOrigin) {
+                    pOrigin->_bSharesKey = true;
+                }
+                if (pOrigin && pOrigin->_nLabelStart != NO_LABEL) {
+                    aMembers[nMembers++]._pOrigin = pOrigin;
+                }
+            }
+            markDuplicates(aMembers, nMembers, pSource, nBytes);
+            delete[] aMembers;
+        }
+        iGroup = iEnd;
+    }
+}
+
+// Sources hold at most one stored key per '[' and one for the text before the first label.
+UInt32 countOriginSlots(const char* pSource, UInt32 nBytes) {
+    UInt32 nSlots = 1;
+    for (UInt32 i = 0; i < nBytes && nSlots < TEV_MAX_TABLE_KEYS; ++i) {
+        nSlots += pSource[i] == '[' ? 1 : 0;
+    }
+    return nSlots;
+}
+
 // Reads the whole source into a new buffer with a 0 behind it; *pnBytes is what was read.
-// False, with the error printed, when the file could not be read whole.
+// False, with the error and its reason printed, when the file could not be read whole.
 bool readSource(HANDLE hFile, const char* pszTable, char** ppSource, UInt32* pnBytes) {
     DWORD nSizeHigh = 0;
     const DWORD nSize = GetFileSize(hFile, &nSizeHigh);
@@ -172,9 +393,11 @@ bool readSource(HANDLE hFile, const char* pszTable, char** ppSource, UInt32* pnB
     char* pSource = new char[nToRead + 1];
     DWORD nDone = 0;
     if (nToRead > 0 && (!ReadFile(hFile, pSource, nToRead, &nDone, nullptr) || nDone != nToRead)) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to read the source of table '%s' (%u of %u bytes)!",
                               pszTable, static_cast<unsigned>(nDone),
                               static_cast<unsigned>(nToRead));
+        PrintReason(nError != 0 ? nError : ERROR_HANDLE_EOF);
         bRead = false;
         if (nDone > nToRead) {
             nDone = 0;
@@ -186,11 +409,37 @@ bool readSource(HANDLE hFile, const char* pszTable, char** ppSource, UInt32* pnB
     return bRead;
 }
 
+// Sources are Windows-1252 text; with --utf8 they are turned into it first. A source that
+// looks like UTF-8 without --utf8 draws one warning, since its accents would come out wrong.
+UInt32 prepareText(char* pSource, UInt32 nBytes, const char* pszTable, const char* pszPath) {
+    char szWhat[64];
+    snprintf(szWhat, sizeof(szWhat), "table '%s'", pszTable);
+    if (isUtf8Text()) {
+        nBytes = convertUtf8ToCp1252(pSource, nBytes, szWhat, pszPath, 1);
+        pSource[nBytes] = 0;
+        return nBytes;
+    }
+    UInt32 nLine = 1;
+    if (looksLikeUtf8(pSource, nBytes, &nLine)) {
+        ConsolePrint("Warning: Source of table '%s' looks like UTF-8 text, but sources are read "
+                     "as Windows-1252: give --utf8 to read it as UTF-8!",
+                     pszTable);
+        PrintLocation(pszPath, nLine);
+    }
+    return nBytes;
+}
+
 }  // namespace
 
+void TevFile::setSourcePath(const char* pszPath) {
+    snprintf(_szSourcePath, sizeof(_szSourcePath), "%s", pszPath ? pszPath : "");
+}
+
 // Compiles the source behind hFile into a new table named pszTable. Problems in the text are
-// warnings and the table keeps what is sound. False when the arguments are missing (nothing
-// is read or added) or the file could not be read whole (the table holds what was read).
+// warnings, each followed by its location in the source path set before (which this call
+// uses up, so a later source without one is never named after this one), and the table keeps
+// what is sound. False when the arguments are missing (nothing is read or added) or the file
+// could not be read whole (the table holds what was read).
 bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     ASSERT(hFile != _INVALID_HANDLE);
     ASSERT(pszTable);
@@ -198,15 +447,23 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         return false;
     }
     ConsolePrint("Compiling %s", pszTable);
+    const char* pszPath = _szSourcePath[0] != 0 ? _szSourcePath : nullptr;
 
     char* pSource = nullptr;
     UInt32 nBytes = 0;
     const bool bRead = readSource(hFile, pszTable, &pSource, &nBytes);
     const int iTable = addTable(pszTable);
     if (iTable < 0) {
+        PrintLocation(pszPath, 1);
         delete[] pSource;
+        _szSourcePath[0] = 0;
         return bRead;
     }
+    if (bRead && nBytes == 0) {
+        ConsolePrint("Warning: Source of table '%s' is empty!", pszTable);
+        PrintLocation(pszPath, 1);
+    }
+    nBytes = prepareText(pSource, nBytes, pszTable, pszPath);
 
     // Every stored character comes from its own byte of the file and every terminating 0
     // from its own '[' or the end of the file, so nBytes + 1 characters hold every value.
@@ -214,13 +471,26 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         _aData[iTable]._pData[nBytes] = 0;
     }
     _aKeys[iTable].Allocate(TEV_MAX_TABLE_KEYS);
+    const UInt32 nOriginSlots = countOriginSlots(pSource, nBytes);
+    KeyOrigin* aOrigins = new KeyOrigin[nOriginSlots];
+    UInt32 nOrigins = 0;
 
     SourceState state;
-    startState(state);
+    startState(state, pszTable, pszPath);
 
     // Stores the value collected so far under the current key, as far as the table has room.
+    // A label inside a comment takes the text behind the comment, which was meant for the
+    // label before it. A value that a NUL byte ends before its first character is empty and
+    // yields no key.
     auto storeValue = [&]() {
-        if (!state._bKeyValid) {
+        if (state._bLabelPending && state._bLabelInComment) {
+            ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, the text "
+                         "after it is stored under it!",
+                         state._szLabel, pszTable);
+            printLocation(state, state._nLabelLine);
+        }
+        state._bLabelPending = false;
+        if (!state._bKeyValid || state._szValue[0] == 0) {
             return;
         }
         if (_aKeys[iTable]._nCount >= _aKeys[iTable]._nCapacity) {
@@ -228,28 +498,55 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                          "left out!",
                          pszTable, static_cast<unsigned>(_aKeys[iTable]._nCapacity),
                          state._szLabel);
+            printLocation(state, state._bLabelSeen ? state._nLabelLine : state._nValueLine);
             return;
         }
+        const UInt32 nKeysBefore = _aKeys[iTable]._nCount;
         addValue(iTable, state._nKey, state._szValue);
+        if (_aKeys[iTable]._nCount > nKeysBefore && nOrigins < nOriginSlots) {
+            KeyOrigin& origin = aOrigins[nOrigins];
+            origin._nHash = state._nKey;
+            origin._nOrder = nOrigins;
+            origin._nLine = state._bLabelSeen ? state._nLabelLine : state._nValueLine;
+            origin._nLabelStart = state._bLabelSeen ? state._nLabelStart : NO_LABEL;
+            origin._nDuplicateOf = NO_LABEL;
+            origin._nValueOffset = static_cast<UInt32>(_aKeys[iTable]._pKeys[nKeysBefore]._pValue -
+                                                       _aData[iTable]._pData);
+            origin._bSharesKey = false;
+            ++nOrigins;
+        }
     };
 
     for (UInt32 i = 0; i < nBytes; ++i) {
         const char c = pSource[i];
         if (c == '[' || c == '{') {
             if (!stackHasRoom(state)) {
-                dropOpener(state, c, pszTable);
+                dropOpener(state, c);
             } else if (c == '{') {
+                if (state._nCommentDepth++ == 0) {
+                    state._nCommentLine = state._nLine;
+                    state._nCommentStart = i;
+                }
                 state._aModes.push(MODE_COMMENT);
             } else {
+                reportUnstoredText(state, false);
                 if (state._nValueCount != 0) {
                     storeValue();
                     resetValue(state);
                 }
+                state._bLabelPending = false;
+                eMode eTop = MODE_TEXT;
+                state._aModes._top(&eTop);
+                state._bLabelInComment = eTop == MODE_COMMENT;
                 state._aModes.push(MODE_LABEL);
                 state._szLabel[0] = 0;
+                state._nLabelLine = state._nLine;
+                state._nLabelStart = i;
+                state._nLabelChars = 0;
             }
         } else if (c == ']' || c == '}') {
-            if (popMode(state, c, pszTable) && c == ']') {
+            eMode ePopped = MODE_TEXT;
+            if (popMode(state, c, &ePopped) && c == ']') {
                 deriveKey(state, _pKeyDatabase);
                 resetValue(state);
             }
@@ -262,12 +559,49 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                 appendValueChar(state, c);
             }
         }
+        if (c == '\n') {
+            ++state._nLine;
+        }
     }
-    if (state._bLabelSeen && state._szValue[0] != 0) {
-        storeValue();
+    // The last label's text is stored as every other; the text of an empty label '[]' that
+    // ends the file is not, since its label is empty.
+    reportOpenAtEnd(state, pSource, nBytes);
+    reportUnstoredText(state, true);
+    if (state._bLabelPending && state._szValue[0] != 0) {
+        if (state._szLabel[0] != 0) {
+            storeValue();
+        } else {
+            ConsolePrint("Warning: The text of the empty label '[]' at the end of table '%s' is "
+                         "not stored!",
+                         pszTable);
+            printLocation(state, state._nLabelLine);
+        }
+    }
+
+    // The sort's collision warnings name the key; the lines of the keys follow them, and then
+    // the warning for each label that stands twice, with both lines.
+    sortKeys(iTable);
+    markSharedKeys(_aKeys[iTable], _aData[iTable], aOrigins, nOrigins, pSource, nBytes);
+    for (UInt32 i = 0; i < nOrigins; ++i) {
+        if (aOrigins[i]._bSharesKey) {
+            printLocation(state, aOrigins[i]._nLine);
+        }
+    }
+    for (UInt32 i = 0; i < nOrigins; ++i) {
+        const KeyOrigin& origin = aOrigins[i];
+        if (origin._nDuplicateOf != NO_LABEL) {
+            char szLabel[LABEL_SIZE];
+            labelAt(pSource, nBytes, origin._nLabelStart, szLabel);
+            ConsolePrint("Warning: Label '%s' stands twice in table '%s', both texts are "
+                         "stored under one key!",
+                         szLabel, pszTable);
+            printLocation(state, aOrigins[origin._nDuplicateOf]._nLine);
+            printLocation(state, origin._nLine);
+        }
     }
     delete[] pSource;
-    sortKeys(iTable);
+    delete[] aOrigins;
+    _szSourcePath[0] = 0;
     return bRead;
 }
 

@@ -3,15 +3,19 @@
 // converted text of each value).
 #include "archive/TevFile.h"
 
+#include "archive/SourceEncoding.h"
 #include "archive/Version.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
+#include "core/OutputFile.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
 #include "names/MissionNames.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,10 +24,29 @@ namespace {
 
 const UInt32 LINE_SIZE = 256;         // a formatted header or hexadecimal label line
 
+// One byte of source text: as it stands, or under --utf8 the UTF-8 form of the Windows-1252
+// character that it is.
+void writeSourceByte(CFileWriter& out, UInt8 nByte, bool bUtf8) {
+    if (!bUtf8 || nByte < 0x80) {
+        out.WriteByte(nByte);
+        return;
+    }
+    char aUtf8[4];
+    out.Write(aUtf8, encodeUtf8(cp1252ToUnicode(nByte), aUtf8));
+}
+
+void writeSourceText(CFileWriter& out, const char* pszText) {
+    const bool bUtf8 = isUtf8Text();
+    for (const char* pc = pszText; *pc; ++pc) {
+        writeSourceByte(out, static_cast<UInt8>(*pc), bUtf8);
+    }
+}
+
 // Converts nChars characters one by one, so a text of any length is written whole.
 void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
+    const bool bUtf8 = isUtf8Text();
     for (UInt32 i = 0; i < nChars; ++i) {
-        out.WriteByte(static_cast<UInt8>(TevCharToByte(pText[i])));
+        writeSourceByte(out, static_cast<UInt8>(TevCharToByte(pText[i])), bUtf8);
     }
 }
 
@@ -43,13 +66,11 @@ struct KeyByValue {
     UInt32 _iKey;            // index in the table's key array
 };
 
-int cmpKeyByValue(const void* p1, const void* p2) {
-    const KeyByValue* pKey1 = static_cast<const KeyByValue*>(p1);
-    const KeyByValue* pKey2 = static_cast<const KeyByValue*>(p2);
-    if (pKey1->_pValue != pKey2->_pValue) {
-        return pKey1->_pValue < pKey2->_pValue ? -1 : 1;
+bool isKeyByValueBefore(const KeyByValue& key1, const KeyByValue& key2) {
+    if (key1._pValue != key2._pValue) {
+        return key1._pValue < key2._pValue;
     }
-    return pKey1->_iKey < pKey2->_iKey ? -1 : (pKey1->_iKey > pKey2->_iKey ? 1 : 0);
+    return key1._iKey < key2._iKey;
 }
 
 // The table's keys ordered by where their values start, and among keys of one value by
@@ -60,7 +81,7 @@ KeyByValue* sortKeysByValue(const CKeyArray& keys) {
         aSorted[i]._pValue = keys._pKeys[i]._pValue;
         aSorted[i]._iKey = i;
     }
-    qsort(aSorted, keys._nCount, sizeof(KeyByValue), cmpKeyByValue);
+    std::sort(aSorted, aSorted + keys._nCount, isKeyByValueBefore);
     return aSorted;
 }
 
@@ -75,6 +96,22 @@ const KeyEntry* findValueKey(const CKeyArray& keys, const KeyByValue* aSorted, U
         return &keys._pKeys[aSorted[*piNext]._iKey];
     }
     return nullptr;
+}
+
+// How many values ahead the writer asks the key database to load the index slot of a key,
+// and the name behind it. The name search then finds both in the cache, whatever the order
+// of the key list.
+const UInt32 SLOT_AHEAD = 32;
+const UInt32 NAME_AHEAD = 16;
+
+void prefetchKeyName(const KeyDatabase* pDatabase, const CKeyArray& keys,
+                     const KeyByValue* aSorted, UInt32 iNext) {
+    if (iNext + SLOT_AHEAD < keys._nCount) {
+        pDatabase->prefetchSlot(keys._pKeys[aSorted[iNext + SLOT_AHEAD]._iKey]._nHash);
+    }
+    if (iNext + NAME_AHEAD < keys._nCount) {
+        pDatabase->prefetchName(keys._pKeys[aSorted[iNext + NAME_AHEAD]._iKey]._nHash);
+    }
 }
 
 const int FOLDER_NAME_SIZE = 16;  // a table's file name in a folder, without ".txt"
@@ -94,21 +131,67 @@ bool isNameUsed(const FolderNames& used, const char* pszName) {
     return false;
 }
 
-// The file name of table iTable in a folder: its name + ".txt". A table named like one
-// written before, whatever the case, would overwrite that file, so it gets a number behind
-// its name (its id, or the next free one) and a warning.
+// Characters that no file name may hold, here or on Windows, besides control characters.
+bool isForbiddenInName(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || strchr("\\/:*?\"<>|", c) != nullptr;
+}
+
+// The table name made fit for a file name inside the output folder: every separator, drive
+// colon, control character or other character that a file name cannot hold becomes '_', and
+// so does each dot of the names "." and "..". True when anything was replaced.
+bool makeSafeName(char* pszSafe, const char* pszTable) {
+    bool bChanged = false;
+    const bool bDots = strcmp(pszTable, ".") == 0 || strcmp(pszTable, "..") == 0;
+    size_t i = 0;
+    for (; pszTable[i] != '\0' && i + 1 < FOLDER_NAME_SIZE; ++i) {
+        const bool bReplace = bDots || isForbiddenInName(pszTable[i]);
+        pszSafe[i] = bReplace ? '_' : pszTable[i];
+        bChanged = bChanged || bReplace;
+    }
+    pszSafe[i] = '\0';
+    return bChanged;
+}
+
+// The table name as a warning shows it: characters that are not printable as \xNN.
+void makeShownName(char* pszShown, size_t nSize, const char* pszTable) {
+    size_t nUsed = 0;
+    pszShown[0] = '\0';
+    for (const char* p = pszTable; *p != '\0' && nUsed + 5 < nSize; ++p) {
+        const unsigned char c = static_cast<unsigned char>(*p);
+        if (c < 0x20 || c == 0x7F) {
+            nUsed += static_cast<size_t>(snprintf(pszShown + nUsed, nSize - nUsed, "\\x%02X", c));
+        } else {
+            pszShown[nUsed++] = *p;
+            pszShown[nUsed] = '\0';
+        }
+    }
+}
+
+// The file name of table iTable in a folder: its name, made safe, + ".txt". A table named
+// like one written before, whatever the case, would overwrite that file, so it gets a number
+// behind its name (its id, or the next free one) and a warning.
 void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int iTable) {
+    char szSafe[FOLDER_NAME_SIZE];
+    if (makeSafeName(szSafe, pszTable)) {
+        char szShown[4 * FOLDER_NAME_SIZE + 8];
+        makeShownName(szShown, sizeof(szShown), pszTable);
+        ConsolePrint("Warning: Table name '%s' cannot name a file as it stands, writing the "
+                     "table to '%s.txt'!",
+                     szShown, szSafe);
+    }
     char* pszBase = used.aszNames[used.nCount];
-    snprintf(pszBase, FOLDER_NAME_SIZE, "%s", pszTable);
+    snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
     for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", pszTable, nSuffix);
+        // A table name has at most 7 characters, so its number always fits.
+        const int nLength = snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
+        ASSERT(nLength < FOLDER_NAME_SIZE);
     }
     ++used.nCount;
     snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);
-    if (strcmp(pszBase, pszTable) != 0) {
+    if (strcmp(pszBase, szSafe) != 0) {
         ConsolePrint("Warning: Table '%s' is named like a table written before, writing it to "
                      "'%s'!",
-                     pszTable, pszFile);
+                     szSafe, pszFile);
     }
 }
 
@@ -124,9 +207,10 @@ void writeHeader(CFileWriter& out) {
 
 }  // namespace
 
-// Writes one file per table: pszName.txt for a single table, otherwise the table's name with
-// ".txt" inside the folder szName. A file that cannot be opened or written is an error print;
-// the other tables are still written, and the result is false.
+// Writes one file per table: pszName.txt for a single table, otherwise the table's name, made
+// safe as a file name, with ".txt" inside the folder szName. Each file is replaced whole once
+// written; a file that would change is first kept as a backup. A file that cannot be opened
+// or written is an error print; the other tables are still written, and the result is false.
 bool TevFile::writeSource(const char* szName) {
     ASSERT(szName);
     if (!szName) {
@@ -150,18 +234,22 @@ bool TevFile::writeSource(const char* szName) {
             bResult = false;
             continue;
         }
-        HANDLE hFile = _INVALID_HANDLE;
-        if (openFileHandle(&hFile, szFile, FILE_MODE_WRITE) != 0 || hFile == _INVALID_HANDLE) {
+        COutputFile output;
+        const UInt32 nError = output.Open(szFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL);
+        if (nError != 0) {
             ConsoleLog.PrintError("Failed to open '%s' for writing!", szFile);
+            if (bFolder && (nError == ERROR_PATH_NOT_FOUND || nError == ERROR_FILE_NOT_FOUND)) {
+                PrintReasonText("the output folder '%s' could not be created", szName);
+            } else {
+                PrintReason(nError);
+            }
             bResult = false;
             continue;
         }
         ConsolePrint("Writing '%s'", szFile);
-        const bool bWritten = writeTableSource(hFile, _aTables[i]._szName);
-        if (!CloseHandle(hFile) || !bWritten) {
-            ConsoleLog.PrintError("Failed to write '%s'!", szFile);
-            bResult = false;
-        }
+        // A table cut short by a value without a key keeps what was written before it.
+        const bool bComplete = writeTableSource(output.Writer(), i, _aTables[i]._szName);
+        bResult = output.Commit() && bComplete && bResult;
     }
     if (bFolder) {
         setCurrentDir("");
@@ -188,6 +276,11 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         return false;
     }
     CFileWriter out(hFile, nullptr);
+    const bool bComplete = writeTableSource(out, iTable, pszTable);
+    return out.Flush() && bComplete;
+}
+
+bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTable) {
     const TevChar* pszTitle = MissionNames::getTitleText(this, pszTable);
     if (pszTitle || iTable == 0) {
         out.WriteText("{ ");
@@ -211,14 +304,14 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         ASSERT(pKey);
         if (!pKey) {
             delete[] aSorted;
-            out.Flush();
             return false;
         }
+        prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
         const UInt32 nChars = valueLength(pValue, data._nCount - iPos);
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {
             out.WriteText("[");
-            out.WriteText(pszKeyName);
+            writeSourceText(out, pszKeyName);
             out.WriteText("]\r\n");
         } else {
             ConsolePrint("Key for %s:0x%08X was not found!\n", pszTable, pKey->_nHash);
@@ -231,5 +324,5 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         iPos += nChars + 1;
     }
     delete[] aSorted;
-    return out.Flush();
+    return true;
 }

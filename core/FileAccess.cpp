@@ -43,14 +43,18 @@ UInt32 openPathHandle(HANDLE* phFile, const char* pszPath, int nMode) {
     return nError != 0 ? nError : static_cast<UInt32>(ERROR_GEN_FAILURE);
 }
 
+bool composeFilePath(char* pszPath, UInt32 nSize, const char* pszName) {
+    if (s_bCurrentDirRefused) {
+        return false;
+    }
+    const int nLength = snprintf(pszPath, nSize, "%s%s", s_szCurrentDir, pszName);
+    return nLength >= 0 && static_cast<UInt32>(nLength) < nSize;
+}
+
 UInt32 openFileHandle(HANDLE* phFile, const char* pszName, int nMode) {
     *phFile = _INVALID_HANDLE;
-    if (s_bCurrentDirRefused) {
-        return ERROR_FILENAME_EXCED_RANGE;
-    }
     char szPath[COMBINED_PATH_SIZE];
-    const int nLength = snprintf(szPath, sizeof(szPath), "%s%s", s_szCurrentDir, pszName);
-    if (nLength < 0 || nLength >= static_cast<int>(sizeof(szPath))) {
+    if (!composeFilePath(szPath, sizeof(szPath), pszName)) {
         return ERROR_FILENAME_EXCED_RANGE;
     }
     return openPathHandle(phFile, szPath, nMode);

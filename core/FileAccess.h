@@ -17,6 +17,9 @@ enum FileMode {
 // otherwise the Win32 error code and 0 in *phFile. A path that does not fit its buffer gives
 // ERROR_FILENAME_EXCED_RANGE and opens nothing. The caller closes the handle.
 UInt32 openFileHandle(HANDLE* phFile, const char* pszName, int nMode);
+// The path that openFileHandle opens for pszName: the current directory and the name, in
+// pszPath of nSize bytes. False when it does not fit or the current directory was refused.
+bool composeFilePath(char* pszPath, UInt32 nSize, const char* pszName);
 // The same for a path taken as it stands.
 UInt32 openPathHandle(HANDLE* phFile, const char* pszPath, int nMode);
 

@@ -2,11 +2,20 @@
 #include "core/FileWriter.h"
 
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 
 #include <cstring>
 
 CFileWriter::CFileWriter(HANDLE hFile, const char* pszPath)
     : _hFile(hFile), _pszPath(pszPath), _nPosition(0), _nUsed(0), _bFailed(false) {}
+
+void CFileWriter::Start(HANDLE hFile, const char* pszPath) {
+    _hFile = hFile;
+    _pszPath = pszPath;
+    _nPosition = 0;
+    _nUsed = 0;
+    _bFailed = false;
+}
 
 void CFileWriter::Write(const void* pData, UInt32 nBytes) {
     const UInt8* p = static_cast<const UInt8*>(pData);
@@ -64,6 +73,8 @@ bool CFileWriter::Close() {
 void CFileWriter::fail() {
     _bFailed = true;
     if (_pszPath) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to write '%s'!\n", _pszPath);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
     }
 }

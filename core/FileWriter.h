@@ -12,6 +12,8 @@ public:
     // to the caller. The caller keeps the handle open while the writer works.
     CFileWriter(HANDLE hFile, const char* pszPath);
     CFileWriter(const CFileWriter&) = delete;
+    // Starts afresh on another file, as if newly made.
+    void Start(HANDLE hFile, const char* pszPath);
     CFileWriter& operator=(const CFileWriter&) = delete;
 
     void Write(const void* pData, UInt32 nBytes);

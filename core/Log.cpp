@@ -15,6 +15,7 @@ namespace {
 
 const int LOG_BUFFER_SIZE = 4096;
 const int LOG_TABLE_SIZE = 16;
+const size_t LOG_FILE_BUFFER_SIZE = 65536;
 const char* const PROGRAM_NAME = "tevtool";
 
 CLog* s_apLogs[LOG_TABLE_SIZE];  // the channel table; null slots are free
@@ -157,11 +158,12 @@ void CLog::WriteLine(const char* pszLine) {
         if (_bTimestamp) {
             SYSTEMTIME time;
             GetLocalTime(&time);
-            fprintf(_pFile, "%04d/%02d/%02d %02d:%02d:%02d.%03d  ", time.wYear, time.wMonth,
-                    time.wDay, time.wHour, time.wMinute, time.wSecond, time.wMilliseconds);
+            int nStamp = 0;
+            const char* pszStamp = _stamp.Format(time, &nStamp);
+            fwrite(pszStamp, 1, static_cast<size_t>(nStamp), _pFile);
         }
-        fputs(pszLine, _pFile);
         const size_t nLength = strlen(pszLine);
+        fwrite(pszLine, 1, nLength, _pFile);
         if (nLength == 0 || pszLine[nLength - 1] != '\n') {
             fputc('\n', _pFile);
         }
@@ -209,7 +211,12 @@ int CLog::OpenLogFile() {
     }
     // Text mode: the system's own line ends, a line feed on Linux, CR LF on Windows.
     log._pFile = fopen(szPath, "w+t");
-    return log._pFile ? 0 : errno;
+    if (!log._pFile) {
+        return errno;
+    }
+    // Lines gather in large writes; every report and the exit flush them.
+    setvbuf(log._pFile, nullptr, _IOFBF, LOG_FILE_BUFFER_SIZE);
+    return 0;
 }
 
 void CLog::FlushAll() {

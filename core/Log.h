@@ -2,6 +2,7 @@
 // Log channels: every text of the program goes through a CLog, which sends each line to the
 // debugger's output, an echo function (the console) and a timestamped log file.
 
+#include "core/LogStamp.h"
 #include "core/Portable.h"
 #include "platform/Win32.h"
 
@@ -47,6 +48,7 @@ private:
     EchoFunc _pfnEcho;            // called with each line, or null
     bool _bDebugOutput;           // send each line to the debugger's output
     bool _bTimestamp;             // timestamp each line in the file
+    CLogStamp _stamp;             // the last timestamp, kept formatted
 };
 
 extern CLog ConsoleLog;  // console, debugger output and log file

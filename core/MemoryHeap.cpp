@@ -96,12 +96,16 @@ HEAP_INTERNAL bool CMemoryHeap::Init(void* pMemory, UInt32 nSize, bool bUseBins)
     _nCurrentMemId = -1;
     _nUsedBytes = 0;
     _nBinMask = 0;
-    HeapUnpoison(pMemory, nSize);
-    memset(pMemory, HEAP_FILL_BYTE, nSize);
 
     UInt8* pBase = static_cast<UInt8*>(pMemory);
     _pFirstBlock = reinterpret_cast<HeapBlockDesc*>(pBase);
     _pLastBlock = reinterpret_cast<HeapBlockDesc*>(pBase + nSize - HEAP_DESC_BYTES);
+    // The first free block's descriptor and links, and the end descriptor, are filled before
+    // their fields are written; the rest waits until blocks reach it.
+    _pUnfilled = pBase;
+    FillUpTo(pBase + 2 * HEAP_DESC_BYTES);
+    HeapUnpoison(_pLastBlock, HEAP_DESC_BYTES);
+    memset(_pLastBlock, HEAP_FILL_BYTE, HEAP_DESC_BYTES);
     _links._pBase = pBase;
     _links._nRegionBytes = nSize;
     _links._pHead = &_FreeHead;
@@ -201,6 +205,7 @@ HEAP_INTERNAL HeapFreeBlockDesc* CMemoryHeap::TakeFromBins(UInt32 nSize) {
     if (_pBlock == &bin._binTail || !this->_IsHeapPointer(_pBlock)) {
         return nullptr;
     }
+    FillUpTo(_pBlock->_GetNextLocatedBlock());
     _pBlock->RemoveHeapFreeBlock(_links);
     --bin._nFreeCount;
     UpdateBinBit(static_cast<Int32>(bin._nBlockSize));
@@ -231,6 +236,9 @@ HEAP_INTERNAL void CMemoryHeap::FillInBlockData(HeapBlockDesc* _pBlock, HeapBloc
     _pBlock->_iSize = static_cast<Int32>(nSize);
     UInt8* pPayloadEnd = _pBlock->GetPayload() + nSize;
     const uintptr_t nRest = addressOf(_pNextDesc) - addressOf(pPayloadEnd);
+    // The block handed out, and the descriptor and links of a rest behind it.
+    FillUpTo(nRest > HEAP_DESC_BYTES ? pPayloadEnd + 2 * HEAP_DESC_BYTES
+                                     : reinterpret_cast<UInt8*>(_pNextDesc));
     if (nRest > HEAP_DESC_BYTES) {
         RegisterMalloc(_pBlock);
         HeapFreeBlockDesc* _pNext = reinterpret_cast<HeapFreeBlockDesc*>(pPayloadEnd);
@@ -421,7 +429,25 @@ void* CMemoryHeap::Detach() {
     _nUsedBytes = 0;
     _links = HeapLinks();
     _nBinMask = 0;
+    _pUnfilled = nullptr;
     return pRegion;
+}
+
+// Fills the region with the fill byte from where the filling stopped up to pEnd (never past
+// the end descriptor). Whatever lies below the mark has been filled once and may have been
+// written since; the bytes above it were never handed out.
+HEAP_INTERNAL void CMemoryHeap::FillUpTo(const void* pEnd) {
+    UInt8* pTo = static_cast<UInt8*>(const_cast<void*>(pEnd));
+    UInt8* pLimit = reinterpret_cast<UInt8*>(_pLastBlock);
+    pTo = pTo < pLimit ? pTo : pLimit;
+    if (pTo <= _pUnfilled) {
+        return;
+    }
+    const UInt32 nBytes = static_cast<UInt32>(pTo - _pUnfilled);
+    HeapUnpoison(_pUnfilled, nBytes);
+    memset(_pUnfilled, HEAP_FILL_BYTE, nBytes);
+    HeapPoison(_pUnfilled, nBytes);
+    _pUnfilled = pTo;
 }
 
 bool CMemoryHeap::_IsHeapPointer(const void* p) const {

@@ -13,7 +13,9 @@
 #define HEAP_BINS_BYTES 3840
 // The largest region and the largest request: sizes stay positive 32-bit values.
 #define HEAP_MAX_BYTES 0x7FFFFFF0u
-// The fill byte of a fresh region.
+// The fill byte of a fresh region. A region is filled lazily, from the bottom up: every byte
+// reads as the fill byte by the time a block that holds it is handed out, so a run touches
+// only as much of its region as it uses.
 #define HEAP_FILL_BYTE 0x77
 
 // Free blocks of exactly _nBlockSize payload bytes, the most recently filed first.
@@ -33,7 +35,8 @@ public:
     // A heap that holds no region: it serves nothing and owns no pointer.
     constexpr CMemoryHeap()
         : _pFirstBlock(nullptr), _pLastBlock(nullptr), _FreeHead(), _FreeTail(),
-          _pBins(nullptr), _nUsedBytes(0), _nCurrentMemId(-1), _links(), _nBinMask(0) {}
+          _pBins(nullptr), _nUsedBytes(0), _nCurrentMemId(-1), _links(), _nBinMask(0),
+          _pUnfilled(nullptr) {}
     CMemoryHeap(const CMemoryHeap&) = delete;
     CMemoryHeap& operator=(const CMemoryHeap&) = delete;
 
@@ -75,6 +78,7 @@ private:
     HeapFreeBlockDesc* TakeFromBins(UInt32 nSize);
     void UpdateBinBit(Int32 iSize);
     bool IsBlockDesc(const HeapBlockDesc* pDesc) const;
+    void FillUpTo(const void* pEnd);
 
     HeapBlockDesc* _pFirstBlock;   // descriptor at the bottom of the region
     HeapBlockDesc* _pLastBlock;    // end descriptor, the region's last 16 bytes
@@ -85,4 +89,5 @@ private:
     int _nCurrentMemId;            // low 16 bits become each new block's _nMemId
     HeapLinks _links;              // what the free lists' link codes are relative to
     UInt64 _nBinMask;              // bit i set while bin i holds a block
+    UInt8* _pUnfilled;             // the region is filled below here, not yet above
 };

@@ -4,6 +4,7 @@
 #include "core/MemoryMgr.h"
 
 #include "core/Log.h"
+#include "core/OutputFile.h"
 #include "core/Portable.h"
 #include "core/Report.h"
 
@@ -72,7 +73,13 @@ HEAP_INTERNAL void freeOutside(void* pMemory) {
     AlignedFree(pDesc);
 }
 
+bool injectedFailure(UInt32 nSize) {
+    return g_MemoryHooks.pfnFailAllocation && g_MemoryHooks.pfnFailAllocation(nSize);
+}
+
 }  // namespace
+
+MemoryHooks g_MemoryHooks = {};
 
 CMemoryHeap CMemoryMgr::_MainHeap;
 CMemoryHeap CMemoryMgr::_SmallHeap;
@@ -161,7 +168,7 @@ void* CMemoryMgr::Malloc(UInt32 nSize) {
     }
     EnterLock();
     CMemoryHeap* pHeap = nullptr;
-    void* pBlock = AllocBlock(nSize, &pHeap);
+    void* pBlock = injectedFailure(nSize) ? nullptr : AllocBlock(nSize, &pHeap);
     while (!pBlock) {
         if (!FATAL_MSG("Failed to allocate %d bytes!", static_cast<int>(nSize))) {
             EndOutOfMemory(nSize);
@@ -218,7 +225,8 @@ HEAP_INTERNAL void* CMemoryMgr::Realloc(void* _pMemory, UInt32 nSize) {
     const int nSavedId = _nCurrentMemId;
     SetHeapMemIds(static_cast<Int16>(nMemId));
     CMemoryHeap* pNewHeap = nullptr;
-    void* pNew = ReallocBlock(pHeap, _pMemory, nSize, &pNewHeap);
+    void* pNew =
+        injectedFailure(nSize) ? nullptr : ReallocBlock(pHeap, _pMemory, nSize, &pNewHeap);
     while (!pNew) {
         if (!FATAL_MSG("Failed to allocate %d bytes!", static_cast<int>(nSize))) {
             EndOutOfMemory(nSize);
@@ -460,6 +468,7 @@ void CMemoryMgr::SetHeapMemIds(int nId) {
 // and spin, the run ends the way Cancel ends it, with the failure status.
 void CMemoryMgr::EndOutOfMemory(UInt32 nSize) {
     ConsoleLog.PrintError("Out of memory: %u bytes could not be allocated!\n", nSize);
+    COutputFile::FinishAll();
     Shutdown();
     CLog::CloseAll();
     fflush(nullptr);

@@ -14,6 +14,14 @@
 #define MEMID_SYSTEM 0xFFFF
 #define MEMID_COUNT 33
 
+// Test hook of the memory manager, null in production: asked before each Malloc and Realloc
+// while the manager runs; true fails that request as if no memory were left, so the fatal
+// message asks the user and a retry is served as usual.
+struct MemoryHooks {
+    bool (*pfnFailAllocation)(UInt32 nSize);
+};
+extern MemoryHooks g_MemoryHooks;
+
 class CMemoryMgr {
 public:
     // Start-up: the three heaps, the lock, the statistics; the current memory id becomes 1.

@@ -63,6 +63,15 @@ inline void AlignedFree(void* pMemory) {
 #endif
 }
 
+// Asks the processor to load the cache line of pAddress ahead of its use; only a hint.
+inline void Prefetch(const void* pAddress) {
+#if defined(_MSC_VER)
+    _mm_prefetch(static_cast<const char*>(pAddress), _MM_HINT_T0);
+#else
+    __builtin_prefetch(pAddress);
+#endif
+}
+
 // The index of the lowest set bit of a non-zero value.
 inline unsigned LowestSetBit(uint64_t nValue) {
 #if defined(_MSC_VER)

@@ -4,6 +4,7 @@
 
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
+#include "core/OutputFile.h"
 #include "platform/Services.h"
 #include "platform/Win32.h"
 
@@ -55,8 +56,9 @@ void appendReport(int* pnLength, const char* pszFormat, ...) {
     }
 }
 
-// Cancel: the program's exit path, then the end of the process with status 3.
+// Cancel: the open outputs finished, the program's exit path, then the end of the process with status 3.
 [[noreturn]] void exitAfterCancel() {
+    COutputFile::FinishAll();
     CMemoryMgr::Shutdown();
     CLog::CloseAll();
     fflush(nullptr);

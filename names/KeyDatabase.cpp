@@ -2,12 +2,16 @@
 // search by hash, and adding names met while compiling.
 #include "names/KeyDatabase.h"
 
+#include "archive/SourceEncoding.h"
 #include "core/FileAccess.h"
-#include "core/FileWriter.h"
+#include "core/OutputFile.h"
 #include "core/Log.h"
 #include "core/MemoryMgr.h"
+#include "core/Portable.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -57,12 +61,44 @@ void* growBlock(void* pBlock, UInt32* pnCapacity, UInt32 nNeeded, UInt32 nUnitBy
     return resizeBlock(pBlock, nCapacity * nUnitBytes);
 }
 
-const UInt32 INDEX_DUPLICATE = 0x80000000u;  // tag bit: more entries hold this hash
+// Tag of a slot whose hash more entries hold. No name starts at offset 0xFFFFFFFE, since a
+// name and its NUL end within the buffer's 32-bit size.
+const UInt32 SLOT_SHARED = 0xFFFFFFFFu;
 const UInt32 INDEX_MIN_SLOTS = 64;
 
 UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
     // Key hashes are CRCs: their low bits are already well mixed.
     return (nHash ^ (nHash >> 16)) & (nSlots - 1);
+}
+
+// The key list's text as Windows-1252 bytes: converted from UTF-8 under --utf8, otherwise
+// taken as it stands with one warning when it looks like UTF-8. Returns its new length.
+UInt32 prepareKeyText(char* pText, UInt32 nBytes, const char* pszFile) {
+    char szWhat[300];
+    snprintf(szWhat, sizeof(szWhat), "key list '%s'", pszFile);
+    if (isUtf8Text()) {
+        return convertUtf8ToCp1252(pText, nBytes, szWhat, pszFile, 1);
+    }
+    UInt32 nLine = 1;
+    if (looksLikeUtf8(pText, nBytes, &nLine)) {
+        ConsolePrint("Warning: Key list '%s' looks like UTF-8 text, but it is read as "
+                     "Windows-1252: give --utf8 to read it as UTF-8!",
+                     pszFile);
+        PrintLocation(pszFile, nLine);
+    }
+    return nBytes;
+}
+
+// A name as the key list holds it: its bytes, or under --utf8 their UTF-8 forms.
+void writeName(CFileWriter& writer, const char* pszName) {
+    if (!isUtf8Text()) {
+        writer.Write(pszName, static_cast<UInt32>(strlen(pszName)));
+        return;
+    }
+    for (const char* pc = pszName; *pc; ++pc) {
+        char aUtf8[4];
+        writer.Write(aUtf8, encodeUtf8(cp1252ToUnicode(static_cast<UInt8>(*pc)), aUtf8));
+    }
 }
 
 }  // namespace
@@ -93,7 +129,8 @@ void KeyDatabase::Hash::update(const char* pszData) {
 
 KeyDatabase::KeyDatabase()
     : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
-      _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0) {}
+      _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0),
+      _nCursorName(0), _bCursorByName(false) {}
 
 KeyDatabase::~KeyDatabase() {
     CMemoryMgr::Free(_pszData);
@@ -107,8 +144,10 @@ KeyDatabase::~KeyDatabase() {
 bool KeyDatabase::readFile(const char* pszFile) {
     ConsolePrint("Reading keys from '%s'\n", pszFile);
     HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, pszFile, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
+    const UInt32 nOpenError = openFileHandle(&hFile, pszFile, FILE_MODE_READ);
+    if (nOpenError != 0 || hFile == _INVALID_HANDLE) {
         ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        PrintReason(nOpenError);
         return false;
     }
     DWORD nSizeHigh = 0;
@@ -118,25 +157,32 @@ bool KeyDatabase::readFile(const char* pszFile) {
         return false;
     }
     if (nSizeHigh != 0 || nSize == INVALID_FILE_SIZE) {
+        const DWORD nError = GetLastError();
         CloseHandle(hFile);
         ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        PrintReason(nError);
         return false;
     }
     char* pszData = static_cast<char*>(resizeBlock(nullptr, nSize + 1));
     const UInt32 nDone = readFully(hFile, pszData, nSize);
+    const DWORD nReadError = GetLastError();
     CloseHandle(hFile);
     if (nDone < nSize) {
         CMemoryMgr::Free(pszData);
         ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        PrintReason(nReadError != 0 ? nReadError : ERROR_HANDLE_EOF);
         return false;
     }
-    pszData[nSize] = '\0';
+    const UInt32 nText = prepareKeyText(pszData, nSize, pszFile);
+    pszData[nText] = '\0';
+    memset(pszData + nText, 0, nSize - nText);
     CMemoryMgr::Free(_pszData);
     _pszData = pszData;
     _nDataSize = nSize + 1;
     _nDataCapacity = nSize + 1;
     _nKeyCount = 0;
     _nCursor = 0;
+    _bCursorByName = false;
 
     UInt32 nWords = 0;
     for (UInt32 i = 0; i < _nDataSize; ++i) {
@@ -203,15 +249,15 @@ UInt32* KeyDatabase::findSlot(UInt32 nHash) const {
     }
 }
 
-// Files entry iEntry: a new hash takes a free slot; a hash held already is marked as held
-// more than once, and the search walks the entries for it.
+// Files entry iEntry: a new hash takes a free slot with its name; a hash held already is
+// marked as held more than once, and the search walks the entries for it.
 void KeyDatabase::indexEntry(UInt32 iEntry) {
     UInt32* pSlot = findSlot(_pHashes[iEntry]._nHash);
     if (pSlot[1] == 0) {
         pSlot[0] = _pHashes[iEntry]._nHash;
-        pSlot[1] = iEntry + 1;
+        pSlot[1] = _pHashes[iEntry]._nOffset + 1;
     } else {
-        pSlot[1] |= INDEX_DUPLICATE;
+        pSlot[1] = SLOT_SHARED;
     }
 }
 
@@ -219,18 +265,19 @@ void KeyDatabase::indexEntry(UInt32 iEntry) {
 // created or a write fails; the error is printed with the path.
 bool KeyDatabase::writeFile(const char* pszFile) {
     ConsolePrint("Writing keys to '%s'\n", pszFile);
-    HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, pszFile, FILE_MODE_WRITE) != 0 || hFile == _INVALID_HANDLE) {
+    COutputFile output;
+    const UInt32 nOpenError = output.Open(pszFile, OUTPUT_PLAIN);
+    if (nOpenError != 0) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!\n", pszFile);
+        PrintReason(nOpenError);
         return false;
     }
-    CFileWriter writer(hFile, pszFile);
+    CFileWriter& writer = output.Writer();
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
-        const char* pszName = _pszData + _pHashes[i]._nOffset;
-        writer.Write(pszName, static_cast<UInt32>(strlen(pszName)));
+        writeName(writer, _pszData + _pHashes[i]._nOffset);
         writer.Write("\r\n", 2);
     }
-    return writer.Close();
+    return output.Commit();
 }
 
 // Searches from the cursor on and leaves the cursor on the entry found; after a failed search
@@ -239,17 +286,16 @@ const char* KeyDatabase::getKeyName(UInt32 nHash) {
     if (_nKeyCount == 0) {
         return nullptr;
     }
-    if (_nCursor >= _nKeyCount) {
-        _nCursor = 0;
-    }
     const UInt32* pSlot = findSlot(nHash);
     if (pSlot && pSlot[1] == 0) {
         return nullptr;
     }
-    if (pSlot && !(pSlot[1] & INDEX_DUPLICATE)) {
-        _nCursor = pSlot[1] - 1;
-        return _pszData + _pHashes[_nCursor]._nOffset;
+    if (pSlot && pSlot[1] != SLOT_SHARED) {
+        _nCursorName = pSlot[1] - 1;
+        _bCursorByName = true;
+        return _pszData + _nCursorName;
     }
+    _nCursor = cursorEntry();
     for (UInt32 n = 0; n < _nKeyCount; ++n) {
         if (_pHashes[_nCursor]._nHash == nHash) {
             return _pszData + _pHashes[_nCursor]._nOffset;
@@ -257,6 +303,39 @@ const char* KeyDatabase::getKeyName(UInt32 nHash) {
         _nCursor = (_nCursor + 1) % _nKeyCount;
     }
     return nullptr;
+}
+
+void KeyDatabase::prefetchSlot(UInt32 nHash) const {
+    if (_pIndex) {
+        Prefetch(_pIndex + 2 * indexHome(nHash, _nIndexSlots));
+    }
+}
+
+void KeyDatabase::prefetchName(UInt32 nHash) const {
+    const UInt32* pSlot = findSlot(nHash);
+    if (pSlot && pSlot[1] != 0 && pSlot[1] != SLOT_SHARED) {
+        Prefetch(_pszData + pSlot[1] - 1);
+    }
+}
+
+// Names follow each other in the buffer in the order of their entries, so the entry of a name
+// is found by its offset with a binary search.
+UInt32 KeyDatabase::cursorEntry() {
+    if (_bCursorByName) {
+        UInt32 iLow = 0;
+        UInt32 iHigh = _nKeyCount;
+        while (iHigh - iLow > 1) {
+            const UInt32 iMiddle = iLow + (iHigh - iLow) / 2;
+            if (_pHashes[iMiddle]._nOffset <= _nCursorName) {
+                iLow = iMiddle;
+            } else {
+                iHigh = iMiddle;
+            }
+        }
+        _nCursor = iLow;
+        _bCursorByName = false;
+    }
+    return _nCursor < _nKeyCount ? _nCursor : 0;
 }
 
 // Only the hash is compared: a name whose key is known already is not added, and the name

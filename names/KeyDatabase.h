@@ -28,23 +28,35 @@ public:
     // The first name with that hash from the cursor on, or null; valid until the next change.
     const char* getKeyName(UInt32 nHash);
     bool addKey(const char* pszKey);
+    // Hints for a caller that knows which hashes it will ask for: the first starts loading
+    // the index slot of a hash, the second, asked a while later for the same hash, the name
+    // it leads to. Neither changes anything, the cursor included.
+    void prefetchSlot(UInt32 nHash) const;
+    void prefetchName(UInt32 nHash) const;
     UInt32 getKeyCount() const { return _nKeyCount; }
 
 private:
     void parse();
-    // The index: every hash held, with its first entry, so that a search for a hash that is
-    // held once, or not at all, needs no walk through the entries.
+    // The index: every hash held, side by side with where its name starts, so that a search
+    // for a hash held once, or not at all, reads one slot (and then the name) and walks no
+    // entries. A hash held by more than one entry is marked as such, and its search walks.
     void rebuildIndex();
     void indexEntry(UInt32 iEntry);
     UInt32* findSlot(UInt32 nHash) const;
+    // The cursor as an entry index. A search through the index knows the name it found, not
+    // its entry; the entry is looked up only when a walk needs it.
+    UInt32 cursorEntry();
 
     char* _pszData;          // name buffer: NUL-terminated names
-    Hash* _pHashes;          // _nKeyCount entries
+    Hash* _pHashes;          // _nKeyCount entries, their names in ascending offsets
     UInt32 _nDataSize;       // bytes of _pszData in use
     UInt32 _nKeyCount;       // entries
-    UInt32 _nCursor;         // where the last name search stopped
+    UInt32 _nCursor;         // where the last name search stopped, unless _bCursorByName
     UInt32 _nDataCapacity;   // bytes that _pszData holds
     UInt32 _nHashCapacity;   // entries that _pHashes holds
-    UInt32* _pIndex;         // _nIndexSlots pairs of hash and tag (entry + 1, 0 when free)
+    UInt32* _pIndex;         // _nIndexSlots pairs of hash and tag (0 free, SLOT_SHARED, or
+                             // the name's offset + 1)
     UInt32 _nIndexSlots;     // a power of two, at least twice the entries; 0 without index
+    UInt32 _nCursorName;     // offset of the name of the cursor's entry, if _bCursorByName
+    bool _bCursorByName;     // the cursor is given by _nCursorName
 };

@@ -2,11 +2,14 @@
 // lookup of a table's title in the archive's own values.
 #include "names/MissionNames.h"
 
+#include "archive/SourceEncoding.h"
 #include "archive/TevFile.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "core/Report.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -81,6 +84,7 @@ bool takeLine(const char* pszFile, UInt32 nLine, const char* pszLine, int nRecor
         ConsolePrint("Warning: Line %u of '%s' does not pair a table with a title label, "
                      "skipped!",
                      nLine, pszFile);
+        PrintLocation(pszFile, nLine);
         return false;
     }
     const LineField& longField = table.nChars > FIELD_CHARS ? table : key;
@@ -88,12 +92,14 @@ bool takeLine(const char* pszFile, UInt32 nLine, const char* pszLine, int nRecor
         ConsolePrint("Warning: Line %u of '%s': name '%.*s' is longer than 7 characters, "
                      "skipped!",
                      nLine, pszFile, static_cast<int>(longField.nChars), longField.pszStart);
+        PrintLocation(pszFile, nLine);
         return false;
     }
     if (nRecords >= MISSION_MAX_RECORDS) {
         ConsolePrint("Warning: Line %u of '%s': more than %d missions, table '%.*s' left out!",
                      nLine, pszFile, MISSION_MAX_RECORDS, static_cast<int>(table.nChars),
                      table.pszStart);
+        PrintLocation(pszFile, nLine);
         return false;
     }
     MissionNames::Entry& entry = s_aEntries[nRecords];
@@ -119,8 +125,20 @@ bool MissionNames::loadNames(const char* pszFile) {
     int nRecords = 0;
     UInt32 nLine = 0;
     char szLine[LINE_SIZE];
+    char szWhat[300];
+    snprintf(szWhat, sizeof(szWhat), "mission list '%s'", pszFile);
     while (readTextLine(hFile, szLine) != 0) {
         ++nLine;
+        const UInt32 nBytes = static_cast<UInt32>(strlen(szLine));
+        if (isUtf8Text()) {
+            szLine[convertUtf8ToCp1252(szLine, nBytes, szWhat, pszFile, nLine)] = 0;
+        } else if (nLine == 1 && nBytes >= 3 && memcmp(szLine, "\xEF\xBB\xBF", 3) == 0) {
+            // The byte order mark would be taken into the first table name.
+            ConsolePrint("Warning: Mission list '%s' starts with a UTF-8 byte order mark, but it "
+                         "is read as Windows-1252: give --utf8 to read it as UTF-8!",
+                         pszFile);
+            PrintLocation(pszFile, nLine);
+        }
         const char cFirst = szLine[0];
         if (cFirst == ';' || cFirst == '\r' || cFirst == '\n' || cFirst == 0) {
             continue;

@@ -136,7 +136,7 @@ DWORD SettleOpenFile(int nFd, bool bWrite, bool bTruncate) {
 
 HANDLE FailOpen(int iSlot, int nFd, DWORD nError) {
     if (nFd >= 0) {
-        SysClose(nFd);
+        SysCloseUnhooked(nFd);
     }
     if (iSlot >= 0) {
         ReleaseSlot(iSlot);
@@ -339,5 +339,56 @@ BOOL CloseHandle(HANDLE hObject) {
         SetLastError(nError);
         return FALSE;
     }
+    return TRUE;
+}
+
+// Writes what the system still holds of the file to its device; a failure is a failed write.
+BOOL FlushFileBuffers(HANDLE hFile) {
+    FileSlot slot;
+    if (!LookUpHandle(hFile, &slot)) {
+        return FALSE;
+    }
+    if (!slot.bWrite) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    const DWORD nError = SysSync(slot.nFd);
+    if (nError != ERROR_SUCCESS) {
+        SetLastError(nError);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The volume serial number and file index tell whether two handles reach one file: here the
+// device and inode numbers (the index keeps all 64 bits of the inode).
+BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* pInfo) {
+    FileSlot slot;
+    if (!LookUpHandle(hFile, &slot)) {
+        return FALSE;
+    }
+    if (pInfo == nullptr) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    struct stat st;
+    const DWORD nError = SysFileStat(slot.nFd, &st);
+    if (nError != ERROR_SUCCESS) {
+        SetLastError(nError);
+        return FALSE;
+    }
+    *pInfo = BY_HANDLE_FILE_INFORMATION{};
+    pInfo->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY
+                                                  : FILE_ATTRIBUTE_NORMAL;
+    const uint64_t nDevice = static_cast<uint64_t>(st.st_dev);
+    pInfo->dwVolumeSerialNumber = static_cast<DWORD>(nDevice ^ (nDevice >> 32));
+    const uint64_t nBytes = static_cast<uint64_t>(st.st_size);
+    pInfo->nFileSizeHigh = static_cast<DWORD>(nBytes >> 32);
+    pInfo->nFileSizeLow = static_cast<DWORD>(nBytes & 0xFFFFFFFFu);
+    pInfo->nNumberOfLinks = static_cast<DWORD>(st.st_nlink);
+    const uint64_t nInode = static_cast<uint64_t>(st.st_ino);
+    pInfo->nFileIndexHigh = static_cast<DWORD>(nInode >> 32);
+    pInfo->nFileIndexLow = static_cast<DWORD>(nInode & 0xFFFFFFFFu);
+    SetLastError(ERROR_SUCCESS);
     return TRUE;
 }

@@ -37,6 +37,10 @@ typedef const char* LPCSTR;
 #define FILE_ATTRIBUTE_DIRECTORY 0x00000010u
 #define FILE_ATTRIBUTE_NORMAL 0x00000080u
 
+// MoveFileExA flags.
+#define MOVEFILE_REPLACE_EXISTING 0x00000001u
+#define MOVEFILE_WRITE_THROUGH 0x00000008u
+
 // SetFilePointer move methods.
 #define FILE_BEGIN 0
 #define FILE_CURRENT 1
@@ -111,6 +115,19 @@ struct WIN32_FIND_DATAA {
     char cAlternateFileName[14];
 };
 
+struct BY_HANDLE_FILE_INFORMATION {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD dwVolumeSerialNumber;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD nNumberOfLinks;
+    DWORD nFileIndexHigh;
+    DWORD nFileIndexLow;
+};
+
 // A recursive lock; the layer keeps its own state in the opaque bytes.
 struct CRITICAL_SECTION {
     alignas(16) unsigned char _aOpaque[64];
@@ -125,6 +142,12 @@ BOOL WriteFile(HANDLE hFile, const void* pBuffer, DWORD nToWrite, DWORD* pnWritt
 DWORD SetFilePointer(HANDLE hFile, LONG nDistance, LONG* pnDistanceHigh, DWORD nMethod);
 DWORD GetFileSize(HANDLE hFile, DWORD* pnSizeHigh);
 BOOL CloseHandle(HANDLE hObject);
+BOOL FlushFileBuffers(HANDLE hFile);
+BOOL GetFileInformationByHandle(HANDLE hFile, BY_HANDLE_FILE_INFORMATION* pInfo);
+BOOL MoveFileExA(LPCSTR pszExisting, LPCSTR pszNew, DWORD nFlags);
+BOOL DeleteFileA(LPCSTR pszName);
+BOOL CreateHardLinkA(LPCSTR pszNew, LPCSTR pszExisting, void* pSecurity);
+DWORD GetFullPathNameA(LPCSTR pszName, DWORD nSize, char* pszBuffer, char** ppszFilePart);
 void SetLastError(DWORD nError);
 DWORD GetLastError();
 

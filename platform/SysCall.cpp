@@ -5,6 +5,7 @@
 #include "platform/Errors.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +47,12 @@ DWORD SysOpenUnhooked(const char* pszPath, int nFlags, mode_t nMode, int* pnFd) 
 }
 
 DWORD SysClose(int nFd) {
+    const DWORD nFault = InjectedFault(PLATFORM_OP_CLOSE);
+    const DWORD nError = SysCloseUnhooked(nFd);
+    return nFault != ERROR_SUCCESS ? nFault : nError;
+}
+
+DWORD SysCloseUnhooked(int nFd) {
     // Linux releases the descriptor even when close reports EINTR, so a retry could close a
     // descriptor that another thread has just been given.
     if (close(nFd) != 0 && errno != EINTR) {
@@ -175,6 +182,35 @@ DWORD SysEntryStat(DIR* pDir, const char* pszName, bool bFollow, struct stat* pS
         nResult = fstatat(dirfd(pDir), pszName, pStat, nFlags);
     } while (nResult != 0 && errno == EINTR);
     return nResult == 0 ? ERROR_SUCCESS : LastErrno();
+}
+
+DWORD SysSync(int nFd) {
+    const DWORD nFault = InjectedFault(PLATFORM_OP_WRITE);
+    if (nFault != ERROR_SUCCESS) {
+        return nFault;
+    }
+    int nResult;
+    do {
+        nResult = fsync(nFd);
+    } while (nResult != 0 && errno == EINTR);
+    // Devices and pipes that cannot be synced have nothing held back to lose.
+    return nResult == 0 || errno == EINVAL || errno == EROFS ? ERROR_SUCCESS : LastErrno();
+}
+
+DWORD SysRename(const char* pszFrom, const char* pszTo) {
+    const DWORD nFault = InjectedFault(PLATFORM_OP_RENAME);
+    if (nFault != ERROR_SUCCESS) {
+        return nFault;
+    }
+    return rename(pszFrom, pszTo) == 0 ? ERROR_SUCCESS : LastErrno();
+}
+
+DWORD SysUnlink(const char* pszPath) {
+    return unlink(pszPath) == 0 ? ERROR_SUCCESS : LastErrno();
+}
+
+DWORD SysLink(const char* pszExisting, const char* pszNew) {
+    return link(pszExisting, pszNew) == 0 ? ERROR_SUCCESS : LastErrno();
 }
 
 DWORD SysTruncate(int nFd) {

@@ -19,7 +19,9 @@ DWORD InjectedFault(PlatformOp eOp);
 DWORD SysOpen(const char* pszPath, int nFlags, mode_t nMode, int* pnFd);
 DWORD SysOpenUnhooked(const char* pszPath, int nFlags, mode_t nMode, int* pnFd);
 // Closes a descriptor once (a close is never retried: the descriptor is gone either way).
+// The hooked form closes it also when the hook fails the call, as a failed close(2) does.
 DWORD SysClose(int nFd);
+DWORD SysCloseUnhooked(int nFd);
 
 // Reads until nBytes are in or the file ends, with the fault hook of PLATFORM_OP_READ.
 // *pnRead counts the bytes delivered; a failure after some bytes still reports them as read.
@@ -40,6 +42,14 @@ DWORD SysFileStat(int nFd, struct stat* pStat);
 DWORD SysPathStat(const char* pszPath, struct stat* pStat);
 // The entry pszName of an open folder; bFollow takes a symbolic link's target.
 DWORD SysEntryStat(DIR* pDir, const char* pszName, bool bFollow, struct stat* pStat);
+// Writes what the system holds of an open file to its device (fsync), with the fault hook of
+// PLATFORM_OP_WRITE: a flush that fails is a write that failed.
+DWORD SysSync(int nFd);
+// rename(2) with the fault hook of PLATFORM_OP_RENAME.
+DWORD SysRename(const char* pszFrom, const char* pszTo);
+// unlink(2) and link(2); no test means to fail them.
+DWORD SysUnlink(const char* pszPath);
+DWORD SysLink(const char* pszExisting, const char* pszNew);
 // Empties an open file.
 DWORD SysTruncate(int nFd);
 // Makes reads and writes of a descriptor opened with O_NONBLOCK wait again.

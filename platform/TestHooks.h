@@ -1,8 +1,11 @@
 #pragma once
-// Test hooks of the platform layer: answer report boxes, capture debugger output and make
-// chosen system calls fail. All null in production; only tests set them.
+// Test hooks of the platform layer: answer report boxes, capture debugger output, make
+// chosen system calls fail and set the clock of the debugger check. All null in production;
+// only tests set them.
 
 #include "platform/Win32.h"
+
+#include <cstdint>
 
 // The system calls a test can make fail.
 enum PlatformOp {
@@ -13,6 +16,8 @@ enum PlatformOp {
     PLATFORM_OP_SIZE,
     PLATFORM_OP_LIST,
     PLATFORM_OP_MKDIR,
+    PLATFORM_OP_RENAME,
+    PLATFORM_OP_CLOSE,
     PLATFORM_OP_COUNT
 };
 
@@ -24,6 +29,8 @@ struct PlatformHooks {
     // Called before each failable system call; a non-zero result fails the call with that
     // Win32 error code, 0 lets it run.
     DWORD (*pfnFault)(PlatformOp eOp);
+    // Replaces the monotonic clock (milliseconds) by which the debugger check ages.
+    uint64_t (*pfnMonotonicMs)();
 };
 
 extern PlatformHooks g_PlatformHooks;

@@ -4,18 +4,41 @@
 #include <cstring>
 #include <ctime>
 
+namespace {
+
+// The local fields of the last second asked for. They change only with the second, while the
+// conversion takes the time zone's lock and rules each time; the log asks for every line.
+struct LocalSecond {
+    time_t nSecond;   // the clock's second that tm holds
+    bool bKnown;      // tm holds a conversion
+    struct tm local;  // that second in local time
+};
+
+thread_local LocalSecond t_lastSecond = {};
+
+const struct tm& localFields(time_t nSecond) {
+    LocalSecond& last = t_lastSecond;
+    if (!last.bKnown || last.nSecond != nSecond) {
+        if (localtime_r(&nSecond, &last.local) == nullptr) {
+            memset(&last.local, 0, sizeof(last.local));
+            last.local.tm_year = 1601 - 1900;
+            last.local.tm_mday = 1;
+        }
+        last.nSecond = nSecond;
+        last.bKnown = true;
+    }
+    return last.local;
+}
+
+}  // namespace
+
 void GetLocalTime(SYSTEMTIME* pTime) {
     if (pTime == nullptr) {
         return;
     }
     struct timespec now = {};
     clock_gettime(CLOCK_REALTIME, &now);
-    struct tm local;
-    if (localtime_r(&now.tv_sec, &local) == nullptr) {
-        memset(&local, 0, sizeof(local));
-        local.tm_year = 1601 - 1900;
-        local.tm_mday = 1;
-    }
+    const struct tm& local = localFields(now.tv_sec);
     pTime->wYear = static_cast<WORD>(local.tm_year + 1900);
     pTime->wMonth = static_cast<WORD>(local.tm_mon + 1);
     pTime->wDayOfWeek = static_cast<WORD>(local.tm_wday);

@@ -1,6 +1,7 @@
 #!/bin/sh
 # The tool's main job on the bundled example: compile the folder examples/AMERICAN into an
-# archive, writing the key list, then decompile the archive into the folder DECOMPILED.
+# archive, writing the key list, then decompile the archive into the folder DECOMPILED and
+# list the archive's tables.
 set -e
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +16,9 @@ echo "== tevtool AMERICAN/ --writekeys keys.txt"
 echo
 echo "== tevtool --decompile AMERICAN.tev --out DECOMPILED"
 "$tool" --decompile AMERICAN.tev --out DECOMPILED
+echo
+echo "== tevtool --list AMERICAN.tev"
+"$tool" --list AMERICAN.tev
 echo
 for f in DECOMPILED/*.txt; do
     echo "== $f"

@@ -35,7 +35,15 @@ const char* const USAGE =
     "   --out AMERICAN.TEV\n"
     "     force target TEV file name\n"
     "   --tabl\n"
-    "     force writing TABL section (for single table TEVs)\n";
+    "     force writing TABL section (for single table TEVs)\n"
+    "   --utf8\n"
+    "     read sources, key and mission lists as UTF-8, write decompiled sources as UTF-8\n"
+    "   --list\n"
+    "     list the tables of an archive, or of what a compilation would give; write nothing\n"
+    "   --check\n"
+    "     compile and write nothing; exit status 1 when there was any warning\n"
+    "   --version\n"
+    "     print the version text\n";
 
 struct RunResult {
     int nStatus;

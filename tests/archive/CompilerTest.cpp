@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -111,6 +112,7 @@ protected:
         writeWholeFile("source.txt", sSource);
         HANDLE hFile = _INVALID_HANDLE;
         EXPECT_EQ(openFileHandle(&hFile, "source.txt", FILE_MODE_READ), 0u);
+        _file.setSourcePath("source.txt");
         const bool bResult = _file.readTableSource(hFile, pszTable);
         CloseHandle(hFile);
         return bResult;
@@ -123,19 +125,58 @@ protected:
     TevFile _file;
 };
 
+// A warning that a source must draw (its text, or the start of it), and the lines that the
+// location lines right after it must name.
+struct Warn {
+    std::string sText;
+    std::vector<UInt32> aLines;
+};
+
 // One source, the values it must give in file order, and the warnings it must print (each
 // text once, and no other warning). The sort may report a hash collision more than once.
 struct CompileCase {
     const char* pszName;
     std::string sSource;
     std::vector<Entry> aExpected;
-    std::vector<std::string> aWarnings;
+    std::vector<Warn> aWarnings;
     bool bCollision = false;
 };
+
+// Checks that sWarning stands once in sConsole and that its line is followed by one
+// "  at source.txt:LINE" line for each of aLines.
+void expectWarningAt(const std::string& sConsole, const Warn& warning) {
+    EXPECT_EQ(countOf(sConsole, warning.sText), 1u) << warning.sText << "\n" << sConsole;
+    size_t nPos = sConsole.find(warning.sText);
+    if (nPos == std::string::npos) {
+        return;
+    }
+    nPos = sConsole.find('\n', nPos);
+    for (UInt32 nLine : warning.aLines) {
+        const std::string sLocation = "\n  at source.txt:" + std::to_string(nLine) + "\n";
+        EXPECT_EQ(sConsole.compare(nPos, sLocation.size(), sLocation), 0)
+            << warning.sText << " at " << nLine << "\n" << sConsole;
+        nPos += sLocation.size() - 1;
+    }
+}
 
 const char* const COLLISION_WARNING = "Warning: hash collision found for 0x";
 
 const std::string LONG_70 = std::string(70, 'L');
+
+// Every warning line is followed by its location line; hash collision warnings, which the key
+// sort prints, by the lines of the colliding keys once the sort is done.
+void expectEveryWarningLocated(const std::string& sConsole) {
+    const std::string sAt = "  at source.txt:";
+    for (size_t nPos = sConsole.find("Warning"); nPos != std::string::npos;
+         nPos = sConsole.find("Warning", nPos + 1)) {
+        size_t nNext = sConsole.find('\n', nPos) + 1;
+        while (sConsole.compare(nNext, strlen(COLLISION_WARNING), COLLISION_WARNING) == 0) {
+            nNext = sConsole.find('\n', nNext) + 1;
+        }
+        EXPECT_EQ(sConsole.compare(nNext, sAt.size(), sAt), 0)
+            << "no location after " << sConsole.substr(nPos, 60) << "\n" << sConsole;
+    }
+}
 
 std::vector<CompileCase> compileCases() {
     return {
@@ -154,67 +195,122 @@ std::vector<CompileCase> compileCases() {
          "{ header { nested } }\r\n[A]x{note}\r\n[B]y\r\n{ trailer }",
          {entry("A", "x"), entry("B", "y")}, {}},
         {"comment inside a label", "[A{ comment }B]v", {entry("AB", "v")}, {}},
-        {"label inside a comment acts as a label", "[A]x{[B]}y",
-         {entry("A", "x"), entry("B", "y")}, {}},
-        {"label directly followed by a label gives no key", "[A][B]y", {entry("B", "y")}, {}},
-        {"file ending inside a label", "[A]x[B", {entry("A", "x")}, {}},
-        {"text before the first label goes under key 0", "pre text[A]x",
-         {keyEntry(0, "pre text"), entry("A", "x")}, {}},
+        {"label inside a comment acts as a label", "[A]x\r\n{\r\n[B]}y",
+         {entry("A", "x"), entry("B", "y")},
+         {{"Warning: Label 'B' in table 'MAIN' stands inside a comment, the text after it is "
+           "stored under it!",
+           {3}}}},
+        {"label inside a comment without text is part of the comment",
+         "{ tevtool [16-bit] build }\r\n[A]x", {entry("A", "x")}, {}},
+        {"label directly followed by a label gives no key", "[A]\r\n[B]y", {entry("B", "y")},
+         {{"Warning: Label 'A' in table 'MAIN' has no text, no key is stored for it!", {1}}}},
+        {"label with only blanks and a comment as text", "[A]x\n[B]  {none}  \n[C]z",
+         {entry("A", "x"), entry("C", "z")},
+         {{"Warning: Label 'B' in table 'MAIN' has no text", {2}}}},
+        {"last label without text", "[A]x\n\n[B]\n", {entry("A", "x")},
+         {{"Warning: Label 'B' in table 'MAIN' has no text", {3}}}},
+        {"file ending inside a label", "[A]x\n[B", {entry("A", "x")},
+         {{"Warning: Label 'B' in table 'MAIN' is not closed at the end of the file, it gives "
+           "no key!",
+           {2}}}},
+        {"comment open at the end of the file", "[A]x\r\n{ note\r\n[B]y\r\nz",
+         {entry("A", "x")},
+         {{"Warning: Comment in table 'MAIN' is not closed, it takes in the rest of the file "
+           "(3 lines, 15 bytes)!",
+           {2}}}},
+        {"text before the first label goes under key 0", "pre\ntext[A]x",
+         {keyEntry(0, "pretext"), entry("A", "x")},
+         {{"Warning: Text before the first label of table 'MAIN' is stored under the key "
+           "0x00000000!",
+           {1}}}},
         {"byte order mark before the first label", "\xEF\xBB\xBF[A]x",
-         {keyEntry(0, "\xEF\xBB\xBF"), entry("A", "x")}, {}},
-        {"text without any label is dropped", "just some text", {}, {}},
-        {"empty and comment-only files", "{ only { a } comment }", {}, {}},
+         {keyEntry(0, "\xEF\xBB\xBF"), entry("A", "x")},
+         {{"Warning: Source of table 'MAIN' looks like UTF-8 text, but sources are read as "
+           "Windows-1252: give --utf8 to read it as UTF-8!",
+           {1}},
+          {"Warning: Text before the first label of table 'MAIN'", {1}}}},
+        {"UTF-8 accents without --utf8", "[A]plain\n[B]caf\xC3\xA9",
+         {entry("A", "plain"), entry("B", "caf\xC3\xA9")},
+         {{"Warning: Source of table 'MAIN' looks like UTF-8 text", {2}}}},
+        {"Windows-1252 accents draw no warning", "[A]caf\xE9 \x80 \xC3", 
+         {entry("A", "caf\xE9 \x80 \xC3")}, {}},
+        {"text without any label is dropped", "\n  just some text", {},
+         {{"Warning: Text in table 'MAIN' stands before any label and is left out!", {2}}}},
+        {"comment-only file", "{ only { a } comment }", {}, {}},
         {"label upper-cased, blanks and high bytes kept", "[a b\xE9]v",
          {Entry{hashKeyName("A B\xE9"), widen("v")}}, {}},
         {"bytes 0x80-0xFF widened with their sign", "[A]\xE9\x80\xFF",
          {Entry{hashKeyName("A"), {static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0xFF80),
                                    static_cast<TevChar>(0xFFFF)}}},
          {}},
-        {"a NUL byte ends the value", std::string("[A]ab\0cd[B]e", 12),
-         {entry("A", "ab"), entry("B", "e")}, {}},
+        // Found by the source fuzz target: the empty value had a key, which a decompilation
+        // wrote as a label that compiled back into nothing.
+        {"a NUL byte first leaves the value empty, without a key",
+         std::string("\0\xFF\n[A]\0x\n[B]e\n[C]\0", 18), {entry("B", "e")},
+         {{"Warning: NUL byte in the text of label '' in table 'MAIN' ends the text there!", {1}},
+          {"Warning: NUL byte in the text of label 'A' in table 'MAIN' ends the text there!", {2}},
+          {"Warning: NUL byte in the text of label 'C' in table 'MAIN' ends the text there!",
+           {4}}}},
+        {"a NUL byte ends the value", std::string("[A]ab\n\0cd[B]e", 13),
+         {entry("A", "ab"), entry("B", "e")},
+         {{"Warning: NUL byte in the text of label 'A' in table 'MAIN' ends the text there!",
+           {2}}}},
+        {"a NUL byte in a label is passed over", std::string("[AB\0CDEFG]v", 11),
+         {entry("ABCDEFG", "v")}, {}},
         {"hexadecimal label", "[0x1234ABCD]v[0xab]w[0X00000000]z",
          {keyEntry(0x1234ABCD, "v"), keyEntry(0xAB, "w"), keyEntry(0, "z")}, {}},
         {"hexadecimal label read up to its first other character", "[0x12ZZ]v",
          {keyEntry(0x12, "v")}, {}},
         {"leading zeros of a hexadecimal label", "[0x0000000012345678]v",
          {keyEntry(0x12345678, "v")}, {}},
-        {"hexadecimal label beyond 32 bits is left out", "[0x123456789]v[B]w",
-         {entry("B", "w")}, {"Warning: Label '0X123456789' does not fit a 32-bit key"}},
+        {"hexadecimal label beyond 32 bits is left out", "[A]a\n[0x123456789]v[B]w",
+         {entry("A", "a"), entry("B", "w")},
+         {{"Warning: Label '0X123456789' does not fit a 32-bit key", {2}}}},
         {"empty label", "[]v[B]w", {Entry{0xFFFFFFFFu, widen("v")}, entry("B", "w")}, {}},
-        {"empty label as the last label keeps its value", "[B]w[]v",
-         {entry("B", "w"), Entry{0xFFFFFFFFu, widen("v")}}, {}},
+        {"text of an empty label that ends the file is not stored", "[B]w\n[]v",
+         {entry("B", "w")},
+         {{"Warning: The text of the empty label '[]' at the end of table 'MAIN' is not "
+           "stored!",
+           {2}}}},
         {"a label of 7 characters draws no warning", "[ABCDEFG]v", {entry("ABCDEFG", "v")}, {}},
-        {"a label of 8 characters draws the warning", "[ABCDEFGH]v",
-         {entry("ABCDEFGH", "v")}, {"Warning: Label 'ABCDEFGH' is too long!"}},
+        {"a label of 8 characters draws the warning", "\n[ABCDEFGH]v",
+         {entry("ABCDEFGH", "v")}, {{"Warning: Label 'ABCDEFGH' is too long!", {2}}}},
         {"a label of 70 characters counts with its first 63", "[" + LONG_70 + "]v",
          {entry(std::string(63, 'L').c_str(), "v")},
-         {"Warning: Label '" + std::string(63, 'L') + "' is too long!"}},
-        {"the same label twice gives both values", "[A]one[a]two",
-         {entry("A", "one"), entry("A", "two")}, {}, true},
+         {{"Warning: Label '" + std::string(63, 'L') + "' is too long!", {1}}}},
+        {"the same label twice gives both values", "[A]one\n[B]two\n[a]three",
+         {entry("A", "one"), entry("B", "two"), entry("A", "three")},
+         {{"Warning: Label 'A' stands twice in table 'MAIN', both texts are stored under one "
+           "key!",
+           {1, 3}}},
+         true},
         {"value of 1023 characters stored whole", "[A]" + std::string(1023, 'v'),
          {entry("A", std::string(1023, 'v'))}, {}},
         {"value of 1024 characters cut to 1023 with one warning",
-         "[A]" + std::string(1024, 'v') + "[B]w",
+         "[A]\n" + std::string(1024, 'v') + "[B]w",
          {entry("A", std::string(1023, 'v')), entry("B", "w")},
-         {"Warning: too long value for key 'A'!"}},
+         {{"Warning: too long value for key 'A'!", {2}}}},
         {"much longer value warns once", "[A]" + std::string(3000, 'v'),
-         {entry("A", std::string(1023, 'v'))}, {"Warning: too long value for key 'A'!"}},
+         {entry("A", std::string(1023, 'v'))}, {{"Warning: too long value for key 'A'!", {1}}}},
         {"blanks before a long value do not count", "[A]" + std::string(5, ' ') +
              std::string(1023, 'v'),
          {entry("A", std::string(1023, 'v'))}, {}},
-        {"stray ']' in value text is dropped", "[A]a]b", {entry("A", "ab")},
-         {"Warning: stray ']' in table 'MAIN' after label 'A', dropped!"}},
-        {"stray '}' in value text is dropped", "}[A]a}b[B]c", {entry("A", "ab"), entry("B", "c")},
-         {"Warning: stray '}' in table 'MAIN' after label '', dropped!",
-          "Warning: stray '}' in table 'MAIN' after label 'A', dropped!"}},
+        {"stray ']' in value text is dropped", "[A]a\nb]", {entry("A", "ab")},
+         {{"Warning: stray ']' in table 'MAIN' after label 'A', dropped!", {2}}}},
+        {"stray '}' in value text is dropped", "}[A]a\n}b[B]c",
+         {entry("A", "ab"), entry("B", "c")},
+         {{"Warning: stray '}' in table 'MAIN' after label '', dropped!", {1}},
+          {"Warning: stray '}' in table 'MAIN' after label 'A', dropped!", {2}}}},
         {"14 nested comments fit", std::string(14, '{') + "x" + std::string(14, '}') + "[A]v",
          {entry("A", "v")}, {}},
         {"the 15th nested opener is dropped", std::string(15, '{') + "x" +
              std::string(15, '}') + "[A]v",
-         {entry("A", "v")}, {"Warning: '{' nested too deeply in table 'MAIN' after label ''"}},
+         {entry("A", "v")},
+         {{"Warning: '{' nested too deeply in table 'MAIN' after label ''", {1}}}},
         {"a label nested too deeply is dropped with its text",
-         "[A]v" + std::string(14, '{') + "[B]" + std::string(14, '}') + "w",
-         {entry("A", "vw")}, {"Warning: '[' nested too deeply in table 'MAIN' after label 'A'"}},
+         "[A]v" + std::string(14, '{') + "\n[B]" + std::string(14, '}') + "w",
+         {entry("A", "vw")},
+         {{"Warning: '[' nested too deeply in table 'MAIN' after label 'A'", {2}}}},
     };
 }
 
@@ -226,13 +322,15 @@ TEST_F(CompilerTest, SourceRules) {
         writeWholeFile("source.txt", test.sSource);
         HANDLE hFile = _INVALID_HANDLE;
         ASSERT_EQ(openFileHandle(&hFile, "source.txt", FILE_MODE_READ), 0u);
+        file.setSourcePath("source.txt");
         EXPECT_TRUE(file.readTableSource(hFile, "MAIN"));
         CloseHandle(hFile);
         ASSERT_EQ(file.getTableCount(), 1);
         EXPECT_EQ(tableEntries(file, 0), test.aExpected);
-        for (const std::string& sWarning : test.aWarnings) {
-            EXPECT_EQ(countOf(console(), sWarning), 1u) << sWarning << "\n" << console();
+        for (const Warn& warning : test.aWarnings) {
+            expectWarningAt(console(), warning);
         }
+        expectEveryWarningLocated(console());
         const size_t nCollisions = countOf(console(), COLLISION_WARNING);
         EXPECT_EQ(nCollisions > 0, test.bCollision) << console();
         EXPECT_EQ(countOf(console(), "Warning") - nCollisions, test.aWarnings.size())
@@ -241,9 +339,25 @@ TEST_F(CompilerTest, SourceRules) {
     }
 }
 
+// Each repetition of a label is named with the line of its first use and its own.
+TEST_F(CompilerTest, ALabelThriceDrawsTheDuplicateWarningTwice) {
+    EXPECT_TRUE(compile("[A]1\n[B]2\n[a]3\n{ again }\n[A]4\n"));
+    const std::string sWarning =
+        "Warning: Label 'A' stands twice in table 'MAIN', both texts are stored under one key!\n";
+    EXPECT_EQ(countOf(console(), sWarning), 2u) << console();
+    EXPECT_NE(console().find(sWarning + "  at source.txt:1\n  at source.txt:3\n" + sWarning +
+                             "  at source.txt:1\n  at source.txt:5\n"),
+              std::string::npos)
+        << console();
+    EXPECT_EQ(tableEntries(_file, 0),
+              (std::vector<Entry>{entry("A", "1"), entry("B", "2"), entry("A", "3"),
+                                  entry("A", "4")}));
+}
+
 TEST_F(CompilerTest, EmptyFileGivesNamedTableWithoutKeys) {
     EXPECT_TRUE(compile(""));
-    EXPECT_EQ(console(), "Compiling MAIN\n");
+    EXPECT_EQ(console(),
+              "Compiling MAIN\nWarning: Source of table 'MAIN' is empty!\n  at source.txt:1\n");
     ASSERT_EQ(_file.getTableCount(), 1);
     EXPECT_STREQ(_file.getTable(0)->_szName, "MAIN");
     EXPECT_EQ(_file.getTable(0)->_nOffset, 0u);

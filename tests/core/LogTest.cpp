@@ -1,5 +1,6 @@
 // Log channels: console echo, debugger output, the timestamped log file, cutting long texts.
 #include "core/Log.h"
+#include "core/LogStamp.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -110,6 +111,36 @@ TEST_F(LogTest, OverlongTextIsCutAndStillEndsItsLine) {
     EXPECT_EQ(sOut.size(), 2 * 4095u);
     EXPECT_EQ(sOut.back(), '\n');
     EXPECT_EQ(sOut.compare(4095, 8, " Error: "), 0);
+}
+
+// The stamp as the log's format gives it.
+std::string printedStamp(const SYSTEMTIME& time) {
+    char szStamp[64];
+    snprintf(szStamp, sizeof(szStamp), "%04d/%02d/%02d %02d:%02d:%02d.%03d  ", time.wYear,
+             time.wMonth, time.wDay, time.wHour, time.wMinute, time.wSecond,
+             time.wMilliseconds);
+    return szStamp;
+}
+
+// Times in the order one stamp sees them: milliseconds within a second, each field changing
+// alone, the clock going back, and fields wider than their least digits.
+TEST(LogStampTest, EachStampReadsAsTheFormatGivesIt) {
+    const SYSTEMTIME aTimes[] = {
+        {2026, 12, 6, 12, 19, 54, 26, 0},   {2026, 12, 6, 12, 19, 54, 26, 7},
+        {2026, 12, 6, 12, 19, 54, 26, 999}, {2026, 12, 6, 12, 19, 54, 27, 5},
+        {2026, 12, 6, 12, 19, 55, 27, 5},   {2026, 12, 6, 12, 20, 55, 27, 5},
+        {2026, 12, 6, 13, 20, 55, 27, 5},   {2026, 1, 6, 13, 20, 55, 27, 5},
+        {2027, 1, 6, 13, 20, 55, 27, 5},    {2026, 12, 6, 12, 19, 54, 26, 80},
+        {999, 1, 0, 1, 0, 0, 0, 1},         {65535, 65535, 0, 65535, 65535, 65535, 65535, 65535},
+        {1601, 1, 1, 1, 0, 0, 0, 0},
+    };
+    CLogStamp stamp;
+    for (const SYSTEMTIME& time : aTimes) {
+        int nLength = -1;
+        const std::string sStamp = stamp.Format(time, &nLength);
+        EXPECT_EQ(sStamp, printedStamp(time));
+        EXPECT_EQ(nLength, static_cast<int>(sStamp.size()));
+    }
 }
 
 }  // namespace

@@ -89,6 +89,53 @@ TEST_F(MemoryHeapTest, InitLeavesOneFreeBlockAndTheBinsArray) {
     }
 }
 
+// True when nBytes bytes at p all hold nByte (read past any poisoning, as free space is).
+HEAP_INTERNAL bool allBytesAre(const void* p, UInt32 nBytes, UInt8 nByte) {
+    const UInt8* pBytes = static_cast<const UInt8*>(p);
+    for (UInt32 i = 0; i < nBytes; ++i) {
+        if (pBytes[i] != nByte) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The region is filled as blocks reach it: every block handed out holds the fill byte where
+// it was never written, whichever way it comes (split from the top, whole, out of a bin),
+// while the part of the region that no block has reached is left untouched.
+TEST_F(MemoryHeapTest, BlocksHoldTheFillByteThoughTheRegionIsFilledAsTheyReachIt) {
+    const UInt8 OLD_BYTE = 0xAB;
+    HeapUnpoison(s_aRegion, REGION_BYTES);
+    memset(s_aRegion, OLD_BYTE, REGION_BYTES);
+    initHeap(REGION_BYTES, false);
+    void* pSmall = take(100);
+    void* pLarge = take(20000);
+    // The first 16 bytes of a block split from a free one held that block's links.
+    EXPECT_TRUE(allBytesAre(static_cast<UInt8*>(pSmall) + 16, 112 - 16, HEAP_FILL_BYTE));
+    EXPECT_TRUE(allBytesAre(static_cast<UInt8*>(pLarge) + 16, 20000 - 16, HEAP_FILL_BYTE));
+    EXPECT_EQ(CHeapChecker::Block(pLarge).nHint, 0x77777777u);
+    const UInt8* pBehind = static_cast<const UInt8*>(pLarge) + 20000 + 32;
+    EXPECT_TRUE(allBytesAre(pBehind, 1024, OLD_BYTE));
+
+    // Heap with bins: the rest behind the bins array is a block of 512 bytes, which goes into
+    // a bin with only its descriptor and links filled, and comes out whole.
+    HeapUnpoison(s_aRegion, REGION_BYTES);
+    memset(s_aRegion, OLD_BYTE, REGION_BYTES);
+    initHeap(3888 + 512, true);
+    void* pBinned = take(500);
+    ASSERT_EQ(sizeOf(pBinned), 512);
+    EXPECT_TRUE(allBytesAre(static_cast<UInt8*>(pBinned) + 16, 512 - 16, HEAP_FILL_BYTE));
+
+    // A block freed and handed out again keeps what was written into it, as ever.
+    initHeap(REGION_BYTES, false);
+    void* pFirst = take(64);
+    memset(pFirst, 0x11, 64);
+    release(pFirst);
+    void* pAgain = take(64);
+    ASSERT_EQ(pAgain, pFirst);
+    EXPECT_TRUE(allBytesAre(static_cast<UInt8*>(pAgain) + 16, 48, 0x11));
+}
+
 TEST_F(MemoryHeapTest, InitRefusesARegionItCannotUse) {
     const struct {
         UInt8* pMemory;

@@ -2,6 +2,7 @@
 // search with its cursor, adding names, and failed writes.
 #include "names/KeyDatabase.h"
 
+#include "archive/SourceEncoding.h"
 #include "platform/TestHooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -240,6 +241,25 @@ TEST_F(KeyDatabaseTest, WriteAndReadBack) {
     for (const char* pszName : apszNames) {
         EXPECT_STREQ(readBack.getKeyName(hashKeyName(pszName)), pszName);
     }
+}
+
+// Under --utf8 a key list is read and written as UTF-8, each name held as Windows-1252.
+TEST_F(KeyDatabaseTest, Utf8KeyListsAreReadAndWrittenAsUtf8) {
+    setUtf8Text(true);
+    KeyDatabase database;
+    const std::string sPath = writeKeyList("\xEF\xBB\xBF" "CAF\xC3\xA9\r\nPLAIN\r\nBAD\xE9\r\n");
+    EXPECT_TRUE(database.readFile(sPath.c_str()));
+    EXPECT_STREQ(database.getKeyName(hashKeyName("CAF\xE9")), "CAF\xE9");
+    EXPECT_STREQ(database.getKeyName(hashKeyName("BAD?")), "BAD?");
+    EXPECT_EQ(database.getKeyCount(), 3u);
+    EXPECT_NE(_output.console().find("Warning: Bytes E9 in key list '" + sPath +
+                                     "' are no UTF-8 character, written as '?'!\n  at " +
+                                     sPath + ":3\n"),
+              std::string::npos)
+        << _output.console();
+    EXPECT_EQ(listed(database), "CAF\xC3\xA9\r\nPLAIN\r\nBAD?\r\n");
+    setUtf8Text(false);
+    EXPECT_EQ(listed(database), "CAF\xE9\r\nPLAIN\r\nBAD?\r\n");
 }
 
 TEST_F(KeyDatabaseTest, EmptyDatabaseWritesAnEmptyFile) {

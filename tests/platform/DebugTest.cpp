@@ -110,6 +110,76 @@ TEST_F(DebugTest, UnderATracerTextGoesToStandardError) {
     EXPECT_EQ(FileContent("stderr.txt"), "seen by the debugger\n");
 }
 
+uint64_t s_nNowMs = 0;  // the clock of the debugger check in the tests below
+
+uint64_t TestClock() {
+    return s_nNowMs;
+}
+
+// Sends standard output of this (child) process into the same file as standard error.
+bool RedirectStandardOutputToError() {
+    return dup2(STDERR_FILENO, STDOUT_FILENO) >= 0;
+}
+
+// A look at the tracer holds for a tenth of a second: a tracer that attaches within that
+// time sees the output once the time is over, and from then on.
+TEST_F(DebugTest, TracerIsLookedAtAgainAfterATenthOfASecond) {
+    fflush(nullptr);
+    const pid_t nPid = fork();
+    if (nPid == 0) {
+        if (!RedirectStandardError("stderr.txt")) {
+            _exit(1);
+        }
+        g_PlatformHooks.pfnMonotonicMs = TestClock;
+        s_nNowMs = 5000;
+        const bool bFirst = IsDebuggerPresent();
+        if (!BecomeTraced()) {
+            _exit(CHILD_NOT_TRACED);
+        }
+        s_nNowMs = 5099;
+        const bool bStill = IsDebuggerPresent();
+        OutputDebugStringA("before the look\n");
+        s_nNowMs = 5100;
+        const bool bSeen = IsDebuggerPresent();
+        OutputDebugStringA("after the look\n");
+        _exit(!bFirst && !bStill && bSeen ? 0 : 2);
+    }
+    std::vector<int> aStops;
+    const int nStatus = WaitTraced(nPid, &aStops);
+    if (ExitCodeOf(nStatus) == CHILD_NOT_TRACED) {
+        GTEST_SKIP() << "tracing is not allowed here";
+    }
+    EXPECT_EQ(ExitCodeOf(nStatus), 0);
+    EXPECT_EQ(FileContent("stderr.txt"), "after the look\n");
+}
+
+// Where standard output and standard error meet, a debugger text comes after the console
+// lines printed before it, even while standard output is buffered.
+TEST_F(DebugTest, DebuggerTextFollowsTheConsoleLinesBeforeIt) {
+    fflush(nullptr);
+    const pid_t nPid = fork();
+    if (nPid == 0) {
+        if (!RedirectStandardError("both.txt") || !RedirectStandardOutputToError()) {
+            _exit(1);
+        }
+        if (!BecomeTraced()) {
+            _exit(CHILD_NOT_TRACED);
+        }
+        fputs("console line\n", stdout);
+        OutputDebugStringA("debugger line\n");
+        fputs("last console line\n", stdout);
+        fflush(stdout);
+        _exit(0);
+    }
+    std::vector<int> aStops;
+    const int nStatus = WaitTraced(nPid, &aStops);
+    if (ExitCodeOf(nStatus) == CHILD_NOT_TRACED) {
+        GTEST_SKIP() << "tracing is not allowed here";
+    }
+    EXPECT_EQ(ExitCodeOf(nStatus), 0);
+    EXPECT_EQ(FileContent("both.txt"), "console line\ndebugger line\nlast console line\n");
+}
+
 TEST_F(DebugTest, TrapWithoutDebuggerEndsTheProcess) {
     const int nStatus = RunInChild([] {
         const struct rlimit noCore = {0, 0};

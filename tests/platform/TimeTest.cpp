@@ -7,11 +7,19 @@
 
 namespace {
 
+// The seconds of the clock that GetLocalTime reads. time() may read a coarser clock that
+// still shows the previous second when this one has moved on.
+time_t clockSeconds() {
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    return now.tv_sec;
+}
+
 TEST(TimeTest, LocalTimeMatchesTheClock) {
-    const time_t nBefore = time(nullptr);
+    const time_t nBefore = clockSeconds();
     SYSTEMTIME now;
     GetLocalTime(&now);
-    const time_t nAfter = time(nullptr);
+    const time_t nAfter = clockSeconds();
 
     struct tm local = {};
     local.tm_year = now.wYear - 1900;

@@ -1,0 +1,88 @@
+// The table listing. Characters are those of the texts, without their terminating 0s; a key
+// counts as named when the key database (the key list, or the labels just compiled) has a
+// name for it.
+#include "app/TableList.h"
+
+#include "archive/SourceEncoding.h"
+#include "archive/TevFile.h"
+#include "core/Log.h"
+#include "names/KeyDatabase.h"
+#include "names/MissionNames.h"
+
+#include <cstdio>
+
+namespace {
+
+struct TableCounts {
+    UInt32 nKeys;
+    UInt32 nNamed;
+    UInt32 nChars;
+};
+
+TableCounts countTable(TevFile* pFile, int iTable) {
+    TableCounts counts = {0, 0, 0};
+    const CKeyArray* pKeys = pFile->getKeys(iTable);
+    const CDataArray* pData = pFile->getData(iTable);
+    KeyDatabase* pNames = pFile->getKeyDatabase();
+    counts.nKeys = pKeys->_nCount;
+    for (UInt32 i = 0; i < pKeys->_nCount; ++i) {
+        counts.nNamed += pNames->getKeyName(pKeys->_pKeys[i]._nHash) ? 1 : 0;
+    }
+    for (UInt32 i = 0; pData->_pData && i < pData->_nCount; ++i) {
+        counts.nChars += pData->_pData[i] != 0 ? 1 : 0;
+    }
+    return counts;
+}
+
+// The title as the console shows it: UTF-8 under --utf8, the 8-bit text otherwise.
+void formatTitle(const char* pszTitle, char* pszOut, UInt32 nSize) {
+    UInt32 nUsed = 0;
+    for (const char* pc = pszTitle; *pc && nUsed + 5 < nSize; ++pc) {
+        if (isUtf8Text()) {
+            nUsed += encodeUtf8(cp1252ToUnicode(static_cast<UInt8>(*pc)), pszOut + nUsed);
+        } else {
+            pszOut[nUsed++] = *pc;
+        }
+    }
+    pszOut[nUsed] = 0;
+}
+
+void printRow(const char* pszName, const TableCounts& counts, bool bNames, const char* pszTail) {
+    if (bNames) {
+        ConsolePrint("%-7s %7u %7u %8u %11u%s\n", pszName, static_cast<unsigned>(counts.nKeys),
+                     static_cast<unsigned>(counts.nNamed),
+                     static_cast<unsigned>(counts.nKeys - counts.nNamed),
+                     static_cast<unsigned>(counts.nChars), pszTail);
+    } else {
+        ConsolePrint("%-7s %7u %11u%s\n", pszName, static_cast<unsigned>(counts.nKeys),
+                     static_cast<unsigned>(counts.nChars), pszTail);
+    }
+}
+
+}  // namespace
+
+void printTableList(TevFile* pFile) {
+    const bool bNames = pFile->getKeyDatabase()->getKeyCount() > 0;
+    ConsolePrint(bNames ? "Table      Keys   Named  Unnamed  Characters  Title\n"
+                        : "Table      Keys  Characters  Title\n");
+    TableCounts total = {0, 0, 0};
+    for (int i = 0; i < pFile->getTableCount(); ++i) {
+        const char* pszName = pFile->getTable(i)->_szName;
+        const TableCounts counts = countTable(pFile, i);
+        total.nKeys += counts.nKeys;
+        total.nNamed += counts.nNamed;
+        total.nChars += counts.nChars;
+        char szTail[512] = "";
+        const char* pszTitle = MissionNames::getTitle(pFile, pszName);
+        if (pszTitle) {
+            szTail[0] = ' ';
+            szTail[1] = ' ';
+            formatTitle(pszTitle, szTail + 2, sizeof(szTail) - 2);
+        }
+        printRow(pszName, counts, bNames, szTail);
+    }
+    char szTables[32];
+    snprintf(szTables, sizeof(szTables), "  (%d table%s)", pFile->getTableCount(),
+             pFile->getTableCount() == 1 ? "" : "s");
+    printRow("Total", total, bNames, szTables);
+}

@@ -1,0 +1,160 @@
+// Shared support of the fuzz targets.
+#include "tests/fuzz/FuzzSupport.h"
+
+#include "core/MemoryMgr.h"
+#include "platform/TestHooks.h"
+#include "platform/Win32.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string s_sScratch;  // the process's scratch folder
+std::string s_sWork;     // s_sScratch/work: emptied for every input
+std::string s_sDeepest;  // s_sWork/w1/w2
+
+// Reports that the program raises on purpose for damaged data: the archive header's character
+// size check and a value without a key in an archive being decompiled. Answered Continue.
+// Any other report reached from an input is a broken invariant: a finding.
+const char* const s_apszExpectedReports[] = {
+    "Expression:\n   nCharSize == sizeof(TevChar) * 8\n",
+    "Expression:\n   pKey\n",
+};
+
+int answerReport(const char* pszText, const char* pszCaption, UINT) {
+    const char* pszSafeText = pszText ? pszText : "";
+    for (const char* pszExpected : s_apszExpectedReports) {
+        if (strstr(pszSafeText, pszExpected)) {
+            return IDCONTINUE;
+        }
+    }
+    FuzzFail("unexpected report %s:\n%s", pszCaption ? pszCaption : "", pszSafeText);
+}
+
+void removeTree(const std::string& sPath);
+
+// Removes whatever a folder holds except the entry named pszKeep (null keeps nothing).
+void emptyFolder(const std::string& sPath, const char* pszKeep) {
+    std::vector<std::string> aNames;
+    if (DIR* pDir = opendir(sPath.c_str())) {
+        while (dirent* pEntry = readdir(pDir)) {
+            const char* pszName = pEntry->d_name;
+            if (strcmp(pszName, ".") != 0 && strcmp(pszName, "..") != 0 &&
+                !(pszKeep && strcmp(pszName, pszKeep) == 0)) {
+                aNames.push_back(pszName);
+            }
+        }
+        closedir(pDir);
+    }
+    for (const std::string& sName : aNames) {
+        removeTree(sPath + "/" + sName);
+    }
+}
+
+void removeTree(const std::string& sPath) {
+    struct stat info;
+    if (lstat(sPath.c_str(), &info) != 0) {
+        return;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        emptyFolder(sPath, nullptr);
+        rmdir(sPath.c_str());
+    } else {
+        unlink(sPath.c_str());
+    }
+}
+
+void makeFolder(const std::string& sPath) {
+    if (mkdir(sPath.c_str(), 0700) != 0) {
+        FuzzFail("cannot create the folder '%s'", sPath.c_str());
+    }
+}
+
+void onExit() {
+    CMemoryMgr::Shutdown();
+    if (!s_sScratch.empty()) {
+        removeTree(s_sScratch);
+    }
+}
+
+}  // namespace
+
+void FuzzFail(const char* pszFormat, ...) {
+    va_list args;
+    va_start(args, pszFormat);
+    fputs("FUZZ FINDING: ", stderr);
+    vfprintf(stderr, pszFormat, args);
+    fputs("\n", stderr);
+    va_end(args);
+    abort();
+}
+
+void FuzzInit() {
+    static bool s_bStarted = false;
+    if (s_bStarted) {
+        return;
+    }
+    s_bStarted = true;
+    g_PlatformHooks.pfnMessageBox = &answerReport;
+    CMemoryMgr::Init();
+    // Every input writes files: a folder in memory (/dev/shm) keeps that cheap.
+    const char* pszTmp = getenv("TMPDIR");
+    struct stat info;
+    const bool bShm = stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode) &&
+                      access("/dev/shm", W_OK) == 0;
+    std::string sTemplate = std::string(pszTmp && *pszTmp ? pszTmp : bShm ? "/dev/shm" : "/tmp") +
+                            "/tevfuzz.XXXXXX";
+    std::vector<char> aName(sTemplate.begin(), sTemplate.end());
+    aName.push_back('\0');
+    if (!mkdtemp(aName.data())) {
+        FuzzFail("cannot create a scratch folder from '%s'", sTemplate.c_str());
+    }
+    s_sScratch = aName.data();
+    s_sWork = s_sScratch + "/work";
+    s_sDeepest = s_sWork + "/w1/w2";
+    atexit(&onExit);
+}
+
+const std::string& FuzzFreshWorkDir() {
+    struct stat info;
+    if (stat(s_sDeepest.c_str(), &info) != 0) {
+        removeTree(s_sWork);
+        makeFolder(s_sWork);
+        makeFolder(s_sWork + "/w1");
+        makeFolder(s_sDeepest);
+        return s_sDeepest;
+    }
+    emptyFolder(s_sWork, "w1");
+    emptyFolder(s_sWork + "/w1", "w2");
+    emptyFolder(s_sDeepest, nullptr);
+    return s_sDeepest;
+}
+
+void FuzzWriteFile(const std::string& sPath, const uint8_t* pData, size_t nSize) {
+    FILE* pFile = fopen(sPath.c_str(), "wb");
+    if (!pFile || (nSize > 0 && fwrite(pData, 1, nSize, pFile) != nSize) || fclose(pFile) != 0) {
+        FuzzFail("cannot write '%s'", sPath.c_str());
+    }
+}
+
+std::string FuzzReadFile(const std::string& sPath) {
+    std::string sContent;
+    FILE* pFile = fopen(sPath.c_str(), "rb");
+    if (!pFile) {
+        FuzzFail("cannot read '%s'", sPath.c_str());
+    }
+    char aBuffer[4096];
+    size_t nRead = 0;
+    while ((nRead = fread(aBuffer, 1, sizeof(aBuffer), pFile)) > 0) {
+        sContent.append(aBuffer, nRead);
+    }
+    fclose(pFile);
+    return sContent;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// Shared support of the fuzz targets: the program's services started once per process, report
+// boxes answered without a terminal, and a scratch folder that the targets write into and that
+// goes away when the process ends.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Starts the memory manager, installs the report answer and makes the scratch folder; once
+// per process, from LLVMFuzzerInitialize.
+void FuzzInit();
+
+// The scratch folder's work area: an empty folder S/work/w1/w2, two levels below the top of
+// the area, so that names from data that climb out of an output folder still land inside it.
+// Every call empties the area and gives its deepest folder (no trailing separator).
+const std::string& FuzzFreshWorkDir();
+
+// Writes the bytes to the file at sPath, replacing it; aborts when that fails.
+void FuzzWriteFile(const std::string& sPath, const uint8_t* pData, size_t nSize);
+std::string FuzzReadFile(const std::string& sPath);
+
+// Ends the process as a finding: the message on standard error, then abort, which libFuzzer
+// records with the input.
+[[noreturn]] void FuzzFail(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
