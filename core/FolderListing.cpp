@@ -42,12 +42,13 @@ void CFolderListing::Add(const char* pszName) {
     ++_nCount;
 }
 
-void CFolderListing::List(const char* pszPattern, const char* pszSuffix) {
+UInt32 CFolderListing::List(const char* pszPattern, const char* pszSuffix) {
     _nCount = 0;
     WIN32_FIND_DATAA entry;
     HANDLE hFind = FindFirstFileA(pszPattern, &entry);
     if (hFind == INVALID_HANDLE_VALUE) {
-        return;
+        const DWORD nError = GetLastError();
+        return nError == ERROR_FILE_NOT_FOUND ? 0u : static_cast<UInt32>(nError);
     }
     do {
         if (!(entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
@@ -55,8 +56,10 @@ void CFolderListing::List(const char* pszPattern, const char* pszSuffix) {
             Add(entry.cFileName);
         }
     } while (FindNextFileA(hFind, &entry));
+    const DWORD nError = GetLastError();
     FindClose(hFind);
     if (_nCount > 1) {
         qsort(_pNames, _nCount, sizeof(Name), &CompareNames);
     }
+    return nError == ERROR_NO_MORE_FILES ? 0u : static_cast<UInt32>(nError);
 }

@@ -15,8 +15,10 @@ public:
 
     // Lists the files (not the folders) that pszPattern matches and whose names end in
     // pszSuffix, case ignored: Windows also matches a name through its short 8.3 form, so
-    // "*.txt" would take "notes.txt2" there. A folder that cannot be listed lists nothing.
-    void List(const char* pszPattern, const char* pszSuffix);
+    // "*.txt" would take "notes.txt2" there. Returns 0 when the folder was listed whole (no
+    // match at all included), else the Win32 code of the failed listing, with the names
+    // found before it.
+    UInt32 List(const char* pszPattern, const char* pszSuffix);
 
     UInt32 GetCount() const { return _nCount; }
     const char* GetName(UInt32 i) const { return _pNames[i].sz; }

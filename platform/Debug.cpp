@@ -50,8 +50,10 @@ uint64_t MonotonicMs() {
     if (g_PlatformHooks.pfnMonotonicMs != nullptr) {
         return g_PlatformHooks.pfnMonotonicMs();
     }
+    // The coarse clock reads the kernel's tick without asking the hardware: a few
+    // milliseconds of resolution are plenty for an age of 100 ms.
     struct timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
     return static_cast<uint64_t>(now.tv_sec) * 1000u +
            static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }

@@ -43,7 +43,11 @@ const char* const USAGE =
     "   --check\n"
     "     compile and write nothing; exit status 1 when there was any warning\n"
     "   --version\n"
-    "     print the version text\n";
+    "     print the version text\n"
+    "   --compare REF.TEV TRANS.TEV\n"
+    "     say which keys of the game's archive a translation lacks and which it has extra\n"
+    "   --update REF.TEV TRANS.TEV\n"
+    "     write the translation's sources with the game's new texts added\n";
 
 struct RunResult {
     int nStatus;
@@ -210,19 +214,24 @@ TEST_F(ToolTest, DecompilationWritesAFolderForSeveralTablesAndAFileForOne) {
         << read("ONE.txt");
 }
 
-TEST_F(ToolTest, DecompilingANameWithoutExtensionLoadsAndWritesNothing) {
+TEST_F(ToolTest, DecompilingANameWithoutExtensionIsAnError) {
     const RunResult result = run("--decompile ..\\\\AMERICAN");
-    EXPECT_EQ(result.nStatus, 0);
-    EXPECT_NE(result.sOut.find("Opening '..\\AMERICAN'\nDone!\n"), std::string::npos)
+    EXPECT_EQ(result.nStatus, 1);
+    EXPECT_NE(result.sOut.find("Opening '..\\AMERICAN'\n Error: '..\\AMERICAN' is no archive "
+                               "(.tev), nothing to decompile!\nDone!\n"),
+              std::string::npos)
         << result.sOut;
 }
 
-TEST_F(ToolTest, MissingArchiveIsAFailedReadAndCreatesNothing) {
+// A missing archive goes through openFile: the header check reports, and Cancel (nobody at
+// a terminal) ends the run before the empty archive would be created.
+TEST_F(ToolTest, MissingArchiveReportsItsHeaderAndCreatesNothing) {
     const RunResult result = run("--decompile MISSING.TEV");
-    EXPECT_EQ(result.nStatus, 1);
-    EXPECT_NE(result.sOut.find(" Error: Failed to read 'MISSING.TEV'!\n"), std::string::npos)
-        << result.sOut;
+    EXPECT_EQ(result.nStatus, 3);
+    EXPECT_NE(result.sErr.find("   nCharSize == sizeof(TevChar) * 8\n"), std::string::npos)
+        << result.sErr;
     EXPECT_FALSE(fileExists(path("MISSING.TEV")));
+    EXPECT_FALSE(fileExists(path("MISSING.txt")));
 }
 
 TEST_F(ToolTest, OptionWithoutArgumentRaisesItsAssertion) {
@@ -232,6 +241,19 @@ TEST_F(ToolTest, OptionWithoutArgumentRaisesItsAssertion) {
     EXPECT_NE(result.sErr.find("   i + 1 < iArgC\n"), std::string::npos)
         << result.sErr;
     EXPECT_NE(result.sErr.find("Function: main\n"), std::string::npos) << result.sErr;
+}
+
+// Console lines wait in a buffer when standard output is no terminal; where both streams
+// meet, those printed before a report box still come before it.
+TEST_F(ToolTest, ConsoleLinesComeBeforeTheReportBoxOnOneStream) {
+    const RunResult result = runShell("'" TEV_BINARY_DIR "/tevtool' AMERICAN.TXT --keys "
+                                      "2>&1 </dev/null");
+    EXPECT_EQ(result.nStatus, 3);
+    const size_t nBox = result.sOut.find("ASSERTATION FAILED");
+    ASSERT_NE(nBox, std::string::npos) << result.sOut;
+    EXPECT_TRUE(std::regex_match(result.sOut.substr(0, nBox),
+                                 std::regex(std::string(BANNER) + "\n\\+-+\\+\n\\| ")))
+        << result.sOut;
 }
 
 TEST_F(ToolTest, UnwritableOutputsFailTheRun) {

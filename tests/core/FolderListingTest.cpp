@@ -28,7 +28,7 @@ TEST(FolderListingTest, FilesOfTheSuffixInUpperCasedByteOrder) {
     }
     ASSERT_TRUE(makeFolder("D.txt"));
     CFolderListing listing;
-    listing.List("*", ".txt");
+    EXPECT_EQ(listing.List("*", ".txt"), 0u);
     EXPECT_EQ(namesOf(listing), (std::vector<std::string>{"A.TXT", "b.txt", "c.Txt", "_x.txt"}));
 }
 
@@ -42,7 +42,7 @@ TEST(FolderListingTest, ManyFilesComeSorted) {
         writeWholeFile(szName, "x");
     }
     CFolderListing listing;
-    listing.List("IN\\*.txt", ".txt");
+    EXPECT_EQ(listing.List("IN\\*.txt", ".txt"), 0u);
     ASSERT_EQ(listing.GetCount(), 200u);
     for (UInt32 i = 0; i < listing.GetCount(); ++i) {
         char szName[32];
@@ -51,10 +51,14 @@ TEST(FolderListingTest, ManyFilesComeSorted) {
     }
 }
 
-TEST(FolderListingTest, MissingFolderListsNothing) {
+// No match is a listing of nothing; a missing folder is a failed listing.
+TEST(FolderListingTest, NoMatchIsEmptyAndAMissingFolderFails) {
     ScratchWorkDir scratch;
+    ASSERT_TRUE(makeFolder("EMPTY"));
     CFolderListing listing;
-    listing.List("NOSUCH\\*.txt", ".txt");
+    EXPECT_EQ(listing.List("EMPTY\\*.txt", ".txt"), 0u);
+    EXPECT_EQ(listing.GetCount(), 0u);
+    EXPECT_EQ(listing.List("NOSUCH\\*.txt", ".txt"), static_cast<UInt32>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(listing.GetCount(), 0u);
 }
 

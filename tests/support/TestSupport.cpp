@@ -74,29 +74,47 @@ void OutputCapture::onDebug(const char* pszText) {
     s_pCapture->_sDebug += pszText;
 }
 
-// A new folder of a random name that no one else has made (create_directory is false for an
-// existing one), as mkdtemp does, in the same way on Linux and Windows.
-ScratchDir::ScratchDir() {
-    std::error_code error;
-    const std::filesystem::path base = std::filesystem::temp_directory_path(error);
-    if (error) {
-        return;
-    }
+namespace {
+
+// A new folder of a random name under base that no one else has made (create_directory is
+// false for an existing one), as mkdtemp does, in the same way on Linux and Windows; empty
+// when base cannot take one.
+std::string makeScratchFolder(const std::filesystem::path& base) {
     std::random_device device;
     std::mt19937 random(device());
+    std::error_code error;
     for (int nTry = 0; nTry < 100; ++nTry) {
         const std::filesystem::path candidate =
             base / ("tevtest." + std::to_string(random() % 1000000000u));
         if (std::filesystem::create_directory(candidate, error)) {
-            _sPath = candidate.generic_string();
-            return;
+            return candidate.generic_string();
         }
+        if (error) {
+            return "";
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
+ScratchDir::ScratchDir() : ScratchDir(nullptr) {}
+
+ScratchDir::ScratchDir(const char* pszBase) {
+    if (pszBase) {
+        _sPath = makeScratchFolder(pszBase);
+    }
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (_sPath.empty() && !error) {
+        _sPath = makeScratchFolder(temp);
     }
 }
 
 ScratchDir::~ScratchDir() {
     std::error_code error;
-    if (!_sPath.empty() && std::filesystem::remove_all(_sPath, error) == static_cast<uintmax_t>(-1)) {
+    if (!_sPath.empty() &&
+        std::filesystem::remove_all(_sPath, error) == static_cast<uintmax_t>(-1)) {
         fprintf(stderr, "could not remove %s\n", _sPath.c_str());
     }
 }
