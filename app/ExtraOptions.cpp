@@ -16,6 +16,10 @@ const char* const s_apszExtraUsage[] = {
     "     compile and write nothing; exit status 1 when there was any warning\n",
     "   --version\n",
     "     print the version text\n",
+    "   --compare REF.TEV TRANS.TEV\n",
+    "     say which keys of the game's archive a translation lacks and which it has extra\n",
+    "   --update REF.TEV TRANS.TEV\n",
+    "     write the translation's sources with the game's new texts added\n",
 };
 
 }  // namespace

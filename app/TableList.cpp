@@ -34,19 +34,6 @@ TableCounts countTable(TevFile* pFile, int iTable) {
     return counts;
 }
 
-// The title as the console shows it: UTF-8 under --utf8, the 8-bit text otherwise.
-void formatTitle(const char* pszTitle, char* pszOut, UInt32 nSize) {
-    UInt32 nUsed = 0;
-    for (const char* pc = pszTitle; *pc && nUsed + 5 < nSize; ++pc) {
-        if (isUtf8Text()) {
-            nUsed += encodeUtf8(cp1252ToUnicode(static_cast<UInt8>(*pc)), pszOut + nUsed);
-        } else {
-            pszOut[nUsed++] = *pc;
-        }
-    }
-    pszOut[nUsed] = 0;
-}
-
 void printRow(const char* pszName, const TableCounts& counts, bool bNames, const char* pszTail) {
     if (bNames) {
         ConsolePrint("%-7s %7u %7u %8u %11u%s\n", pszName, static_cast<unsigned>(counts.nKeys),
@@ -72,12 +59,12 @@ void printTableList(TevFile* pFile) {
         total.nKeys += counts.nKeys;
         total.nNamed += counts.nNamed;
         total.nChars += counts.nChars;
-        char szTail[512] = "";
+        char szTail[1024] = "";
         const char* pszTitle = MissionNames::getTitle(pFile, pszName);
         if (pszTitle) {
-            szTail[0] = ' ';
-            szTail[1] = ' ';
-            formatTitle(pszTitle, szTail + 2, sizeof(szTail) - 2);
+            char szShown[1024];
+            snprintf(szTail, sizeof(szTail), "  %s",
+                     textForConsole(pszTitle, szShown, sizeof(szShown)));
         }
         printRow(pszName, counts, bNames, szTail);
     }

@@ -1,9 +1,11 @@
 // tevtool: compiles a source file or a folder of sources into a .tev archive, or decompiles an
 // archive into sources. main owns start-up, the option scan, the three modes and the exit.
 #include "app/ExtraOptions.h"
+#include "app/RunFiles.h"
 #include "app/TableList.h"
 #include "app/WarningCount.h"
 #include "archive/SourceEncoding.h"
+#include "archive/ArchiveCompare.h"
 #include "archive/TevFile.h"
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
@@ -14,6 +16,7 @@
 #include "core/MemoryMgr.h"
 #include "core/ProblemLines.h"
 #include "core/Report.h"
+#include "platform/Interrupt.h"
 #include "platform/Win32.h"
 
 #include <cstdarg>
@@ -98,13 +101,32 @@ bool composePath(char* pszTarget, const char* pszFormat, ...) {
     return copyPath(pszTarget, PATH_SIZE, szComposed);
 }
 
-bool canOpenForReading(const char* pszName) {
+bool isMissing(UInt32 nError) {
+    return nError == ERROR_FILE_NOT_FOUND || nError == ERROR_PATH_NOT_FOUND;
+}
+
+// Looks at an input list before it is read: 0 when it can be opened (its size in *pnBytes),
+// the open's error code otherwise. A list that exists but cannot be opened, or whose size
+// cannot be read, is printed as a failed read with its reason.
+UInt32 probeInput(const char* pszName, UInt32* pnBytes) {
+    *pnBytes = 0;
     HANDLE hFile = _INVALID_HANDLE;
-    if (openFileHandle(&hFile, pszName, FILE_MODE_READ) != 0 || hFile == _INVALID_HANDLE) {
-        return false;
+    UInt32 nError = openFileHandle(&hFile, pszName, FILE_MODE_READ);
+    if (nError == 0 && hFile != _INVALID_HANDLE) {
+        DWORD nSizeHigh = 0;
+        *pnBytes = GetFileSize(hFile, &nSizeHigh);
+        if ((*pnBytes == INVALID_FILE_SIZE && GetLastError() != ERROR_SUCCESS) || nSizeHigh != 0) {
+            nError = GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_READ_FAULT;
+        }
+        CloseHandle(hFile);
+    } else if (nError == 0) {
+        nError = ERROR_GEN_FAILURE;
     }
-    CloseHandle(hFile);
-    return true;
+    if (nError != 0 && !isMissing(nError)) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", pszName);
+        PrintReason(nError);
+    }
+    return nError;
 }
 
 // Takes the input path; one trailing separator names the folder itself.
@@ -171,8 +193,10 @@ bool compileFile(TevFile* pFile, const char* pszPath, const char* pszTable,
 }
 
 // Multifile mode, after the main table: every other text file of the folder is a table named
-// after the file, in the order of the folder listing.
-bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
+// after the file, in the order of the folder listing. False when the folder could not be
+// listed, a file is an output of the run, or a file was not read whole: the run is then
+// incomplete and writes nothing.
+bool compileFolderTables(TevFile* pFile, const char* pszFolder, CRunFiles* pFiles) {
     char szPattern[PATH_SIZE];
     if (!composePath(szPattern, "%s\\%s", pszFolder, "*.txt")) {
         return false;
@@ -182,10 +206,17 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
         setCurrentDir("");
         return false;
     }
-    bool bAllRead = true;
     WIN32_FIND_DATAA entry;
     HANDLE hFind = FindFirstFileA(szPattern, &entry);
-    for (bool bMore = hFind != INVALID_HANDLE_VALUE; bMore; bMore = FindNextFileA(hFind, &entry)) {
+    // An empty listing is a folder without further tables; any other failure is no listing.
+    const DWORD nListError = hFind == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
+    bool bAllRead = nListError == ERROR_SUCCESS || nListError == ERROR_FILE_NOT_FOUND;
+    if (!bAllRead) {
+        ConsoleLog.PrintError("Failed to list the folder '%s'!\n", pszFolder);
+        PrintReason(nListError);
+    }
+    for (bool bMore = hFind != INVALID_HANDLE_VALUE; bMore && bAllRead;
+         bMore = FindNextFileA(hFind, &entry)) {
         if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
             continue;
         }
@@ -201,13 +232,39 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder) {
         }
         char szLocation[2 * PATH_SIZE];
         snprintf(szLocation, sizeof(szLocation), "%s/%s", pszFolder, entry.cFileName);
-        bAllRead = compileFile(pFile, entry.cFileName, szTable, szLocation) && bAllRead;
+        bAllRead = pFiles->AddInput(szLocation, false) &&
+                   compileFile(pFile, entry.cFileName, szTable, szLocation);
     }
     if (hFind != INVALID_HANDLE_VALUE) {
+        const DWORD nNextError = GetLastError();
+        if (bAllRead && nNextError != ERROR_NO_MORE_FILES) {
+            ConsoleLog.PrintError("Failed to list the folder '%s'!\n", pszFolder);
+            PrintReason(nNextError);
+            bAllRead = false;
+        }
         FindClose(hFind);
     }
     setCurrentDir("");
     return bAllRead;
+}
+
+// The sources that a decompilation into szName writes, entered as outputs of the run.
+bool addSourceOutputs(TevFile* pFile, const char* szName, CRunFiles* pFiles) {
+    pFile->planSourceFiles(szName);
+    const bool bFolder = pFile->getTableCount() > 1;
+    for (int i = 0; i < pFile->getTableCount(); ++i) {
+        const char* pszFile = pFile->getSourceFile(i);
+        char szPath[PATH_SIZE];
+        if (pszFile[0] == '\0') {
+            continue;
+        }
+        const bool bComposed = bFolder ? composePath(szPath, "%s\\%s", szName, pszFile)
+                                       : composePath(szPath, "%s", pszFile);
+        if (!bComposed || !pFiles->AddOutput(szPath, false, nullptr)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Whether pszPath names a folder (as the folder listing sees it).
@@ -245,15 +302,9 @@ void setMainSourcePath(TevFile* pFile, const char* pszFolder, const char* pszMai
     pFile->setSourcePath(szLocation);
 }
 
-// Archive output after a compilation: nothing without a table.
-bool writeArchive(TevFile* pFile, char* szOut, const char* szFile, bool bTabl) {
-    if (pFile->getTableCount() < 1) {
-        return false;
-    }
-    if (szOut[0] == '\0' && !makeArchiveName(szOut, szFile)) {
-        return false;
-    }
-    return pFile->writeBinaryData(szOut, bTabl);
+// The archive name of a compilation: --out, or the input's name with ".tev".
+bool takeArchiveName(char* szOut, const char* szFile) {
+    return szOut[0] != '\0' || makeArchiveName(szOut, szFile);
 }
 
 }  // namespace
@@ -264,6 +315,7 @@ int main(int iArgC, char** ppszArgV) {
     CLog::OpenLogFile();
     ConsoleLog.SetEcho(&writeConsole);
     atexit(&onExit);
+    InstallInterruptHandler();
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
     if (iArgC < 2 || EqualsNoCase(ppszArgV[1], "-h") || EqualsNoCase(ppszArgV[1], "--help")) {
@@ -276,7 +328,10 @@ int main(int iArgC, char** ppszArgV) {
     char szMissions[PATH_SIZE] = "missions.txt";
     char szOut[PATH_SIZE] = "";
     char szWriteKeys[PATH_SIZE] = "";
+    char szReference[PATH_SIZE] = "";
     bool bDecompile = false;
+    bool bCompare = false;  // --compare REF TRANS: the translation is the input
+    bool bUpdate = false;   // --update REF TRANS: the same, decompiled with the new texts
     bool bTabl = false;
     bool bArgumentsFit = true;
     ExtraOptions extra = {};
@@ -301,6 +356,17 @@ int main(int iArgC, char** ppszArgV) {
             if (i + 1 < iArgC) {
                 bArgumentsFit = copyPath(szWriteKeys, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             }
+        } else if (EqualsNoCase(pszArg, "--compare") || EqualsNoCase(pszArg, "--update")) {
+            if (i + 2 >= iArgC) {
+                ConsoleLog.PrintError("'%s' needs two archives: the reference and the "
+                                      "translation!\n", pszArg);
+                return EXIT_JOB_FAILED;
+            }
+            bCompare = EqualsNoCase(pszArg, "--compare");
+            bUpdate = !bCompare;
+            bArgumentsFit = copyPath(szReference, PATH_SIZE, ppszArgV[i + 1]) &&
+                            takeInputPath(szFile, ppszArgV[i + 2]) && bArgumentsFit;
+            i += 2;
         } else {
             const OptionKind eKind = takeExtraOption(pszArg, &extra);
             if (eKind == OPTION_UNKNOWN) {
@@ -325,72 +391,152 @@ int main(int iArgC, char** ppszArgV) {
         startWarningCount(&writeConsole);
     }
     // --list and --check read and compile as usual but write nothing.
-    const bool bWrite = !extra.bList && !extra.bCheck;
+    if (szReference[0] != '\0' && (!hasTevExtension(szReference) || !hasTevExtension(szFile))) {
+        ConsoleLog.PrintError("'%s' and '%s' must both be archives (.tev)!\n", szReference,
+                              szFile);
+        return EXIT_JOB_FAILED;
+    }
+    // --compare writes nothing either; --update writes what a decompilation writes.
+    const bool bWrite = !extra.bList && !extra.bCheck && !bCompare;
+    bDecompile = bDecompile || bUpdate;
 
     ConsolePrint("Opening '%s'\n", szFile);
     bool bDone = true;
+    // Every input was read whole and no output would replace an input: only then is
+    // anything written.
+    bool bInputWhole = true;
+    CRunFiles files;
     TevFile* pFile = new TevFile;
 
     if (hasTevExtension(szFile)) {
-        // A missing archive is a failed read, not an archive to create.
-        HANDLE hArchive = _INVALID_HANDLE;
-        const UInt32 nError = openFileHandle(&hArchive, szFile, FILE_MODE_READ);
-        if (nError == 0 && hArchive != _INVALID_HANDLE) {
-            CloseHandle(hArchive);
-            VERIFY(pFile->openFile(szFile));
-        } else {
-            ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
-            PrintReason(nError);
-            bDone = false;
-        }
+        bInputWhole = files.AddInput(szFile, true) && bInputWhole;
+        bInputWhole = VERIFY(pFile->openFile(szFile)) && pFile->wasReadWhole() && bInputWhole;
     }
-    if (canOpenForReading(szKeys)) {
-        pFile->loadKeys(szKeys);
+    TevFile* pReference = nullptr;
+    if (szReference[0] != '\0') {
+        pReference = new TevFile;
+        ConsolePrint("Opening '%s'\n", szReference);
+        bInputWhole = files.AddInput(szReference, true) && bInputWhole;
+        bInputWhole = VERIFY(pReference->openFile(szReference)) &&
+                      pReference->wasReadWhole() && bInputWhole;
     }
-    if (canOpenForReading(szMissions)) {
-        VERIFY(MissionNames::loadNames(szMissions));
+    UInt32 nKeyBytes = 0;
+    const UInt32 nKeysError = probeInput(szKeys, &nKeyBytes);
+    bool bKeysRead = false;
+    if (nKeysError == 0) {
+        // An empty list loads nothing; any other list that does not load was not read.
+        bKeysRead = pFile->loadKeys(szKeys) || nKeyBytes == 0;
+        bInputWhole = bKeysRead && files.AddInput(szKeys, true) && bInputWhole;
+    } else if (!isMissing(nKeysError)) {
+        bInputWhole = false;
+    }
+    UInt32 nMissionBytes = 0;
+    const UInt32 nMissionsError = probeInput(szMissions, &nMissionBytes);
+    if (nMissionsError == 0) {
+        bInputWhole = VERIFY(MissionNames::loadNames(szMissions)) &&
+                      files.AddInput(szMissions, true) && bInputWhole;
+    } else if (!isMissing(nMissionsError)) {
+        bInputWhole = false;
+    }
+    if (bWrite && szWriteKeys[0] != '\0') {
+        bInputWhole = files.AddOutput(szWriteKeys, true, bKeysRead ? szKeys : nullptr) &&
+                      bInputWhole;
     }
 
-    if (extra.bList && hasTevExtension(szFile)) {
+    if (pReference && bInputWhole) {
+        if (bCompare) {
+            bDone = compareArchives(pReference, szReference, pFile, szFile,
+                                    pFile->getKeyDatabase()) &&
+                    bDone;
+        } else {
+            // The update is decompiled in place of the translation, named by the same list.
+            TevFile* pUpdate = new TevFile;
+            buildUpdate(pUpdate, pReference, szReference, pFile, szFile);
+            pUpdate->swapKeyDatabase(pFile);
+            delete pFile;
+            pFile = pUpdate;
+        }
+    }
+    delete pReference;
+
+    if (bCompare) {
+        // Compared above: nothing is compiled or written.
+        bDone = bInputWhole && bDone;
+    } else if (extra.bList && hasTevExtension(szFile)) {
         // The archive is listed as loaded, not compiled as a source.
+        bDone = bInputWhole && bDone;
     } else if (bDecompile) {
         if (szOut[0] == '\0') {
             memcpy(szOut, szFile, sizeof(szOut));
         }
         char szName[NAME_SIZE];
-        if (!bWrite) {
+        if (!hasTevExtension(szFile)) {
+            ConsoleLog.PrintError("'%s' is no archive (.tev), nothing to decompile!\n", szFile);
+            bDone = false;
+        } else if (!bInputWhole) {
+            ConsoleLog.PrintError("No source is written!\n");
+            bDone = false;
+        } else if (pFile->getTableCount() < 1) {
+            ConsoleLog.PrintError("'%s' holds no table, no source is written!\n", szFile);
+            bDone = false;
+        } else if (!bWrite) {
             // --check: the archive was loaded and checked; no source is written.
         } else if (copyPath(szName, NAME_SIZE, szOut)) {
             cutExtension(szName);
-            if (pFile->getTableCount() > 1) {
-                CreateDirectoryA(szName, nullptr);
+            if (addSourceOutputs(pFile, szName, &files)) {
+                if (pFile->getTableCount() > 1) {
+                    CreateDirectoryA(szName, nullptr);
+                }
+                bDone = VERIFY(pFile->writeSource(szName)) && bDone;
+            } else {
+                bInputWhole = false;
+                bDone = false;
             }
-            bDone = VERIFY(pFile->writeSource(szName)) && bDone;
         } else {
             bDone = false;
         }
+    } else if (!bInputWhole || (bWrite && (!takeArchiveName(szOut, szFile) ||
+                                           !files.AddOutput(szOut, true, nullptr)))) {
+        ConsoleLog.PrintError("No archive is written!\n");
+        bInputWhole = false;
+        bDone = false;
     } else {
         HANDLE hFile = _INVALID_HANDLE;
         char szMain[PATH_SIZE];
         const UInt32 nError = openFileHandle(&hFile, szFile, FILE_MODE_READ);
         if (nError == 0 && hFile != _INVALID_HANDLE) {
-            pFile->setSourcePath(szFile);
-            bDone = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bDone;
+            if (files.AddInput(szFile, false)) {
+                pFile->setSourcePath(szFile);
+                bInputWhole = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bInputWhole;
+            } else {
+                bInputWhole = false;
+            }
             CloseHandle(hFile);
         } else if (composePath(szMain, "%s\\%s.txt", szFile, "MAIN") &&
                    openFileHandle(&hFile, szMain, FILE_MODE_READ) == 0 &&
                    hFile != _INVALID_HANDLE) {
-            setMainSourcePath(pFile, szFile, szMain);
-            bDone = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bDone;
+            if (files.AddInput(szMain, false)) {
+                setMainSourcePath(pFile, szFile, szMain);
+                bInputWhole = VERIFY(pFile->readTableSource(hFile, "MAIN")) && bInputWhole;
+            } else {
+                bInputWhole = false;
+            }
             CloseHandle(hFile);
-            bDone = compileFolderTables(pFile, szFile) && bDone;
+            bInputWhole = bInputWhole && compileFolderTables(pFile, szFile, &files);
         } else {
             ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
             printInputReason(szFile, nError);
             bDone = false;
         }
-        if (bWrite) {
-            bDone = writeArchive(pFile, szOut, szFile, bTabl) && bDone;
+        if (!bInputWhole) {
+            ConsoleLog.PrintError("No archive is written!\n");
+            bDone = false;
+        } else if (!bWrite) {
+            // --list and --check compile but write nothing.
+        } else if (pFile->getTableCount() >= 1) {
+            bDone = pFile->writeBinaryData(szOut, bTabl) && bDone;
+        } else {
+            bDone = false;
         }
     }
     if (extra.bList && (bDone || pFile->getTableCount() > 0)) {
@@ -398,12 +544,17 @@ int main(int iArgC, char** ppszArgV) {
     }
 
     if (bWrite && szWriteKeys[0] != '\0') {
-        bDone = VERIFY(pFile->getKeyDatabase()->writeFile(szWriteKeys)) && bDone;
+        if (bInputWhole) {
+            bDone = VERIFY(pFile->getKeyDatabase()->writeFile(szWriteKeys)) && bDone;
+        } else {
+            ConsoleLog.PrintError("'%s' is not written!\n", szWriteKeys);
+            bDone = false;
+        }
     }
     delete pFile;
     ConsolePrint("Done!\n");
     if (extra.bCheck && warningCount() > 0) {
         return EXIT_JOB_FAILED;
     }
-    return bDone ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
+    return bDone && bInputWhole ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
 }

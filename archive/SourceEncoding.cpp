@@ -213,3 +213,15 @@ UInt32 convertUtf8ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, cons
     }
     return iWrite;
 }
+
+const char* textForConsole(const char* pszText, char* pBuffer, UInt32 nSize) {
+    if (!s_bUtf8Text) {
+        return pszText;
+    }
+    UInt32 nUsed = 0;
+    for (const char* pc = pszText; *pc && nUsed + 4 < nSize; ++pc) {
+        nUsed += encodeUtf8(cp1252ToUnicode(static_cast<UInt8>(*pc)), pBuffer + nUsed);
+    }
+    pBuffer[nUsed] = 0;
+    return pBuffer;
+}

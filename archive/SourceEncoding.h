@@ -32,3 +32,7 @@ bool looksLikeUtf8(const char* pText, UInt32 nBytes, UInt32* pnLine);
 // location line with pszPath and the line, counted from nFirstLine.
 UInt32 convertUtf8ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, const char* pszPath,
                            UInt32 nFirstLine);
+
+// 8-bit text as the console shows it: under --utf8 converted into pBuffer (nSize bytes, cut at
+// a whole character) and returned, otherwise pszText itself.
+const char* textForConsole(const char* pszText, char* pBuffer, UInt32 nSize);

@@ -48,9 +48,15 @@ bool isMainName(const char* pszName) {
 }  // namespace
 
 TevFile::TevFile()
-    : _hFile(_INVALID_HANDLE), _nTableCount(0), _pKeyDatabase(nullptr), _bListHeadKept(false) {
+    : _hFile(_INVALID_HANDLE),
+      _nTableCount(0),
+      _pKeyDatabase(nullptr),
+      _pMarks(nullptr),
+      _bListHeadKept(false),
+      _bReadFailed(false) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
+    _szPlanned[0] = '\0';
     _szSourcePath[0] = '\0';
     _pKeyDatabase = new KeyDatabase();
 }
@@ -62,6 +68,8 @@ TevFile::~TevFile() {
     }
     delete _pKeyDatabase;
     _pKeyDatabase = nullptr;
+    delete[] _pMarks;
+    _pMarks = nullptr;
 }
 
 // Loads the archive szFile and keeps its handle until the next openFile or the destruction.
@@ -76,24 +84,25 @@ bool TevFile::openFile(const char* szFile) {
     HANDLE hFile = _INVALID_HANDLE;
     const UInt32 nError = openFileHandle(&hFile, szFile, FILE_MODE_READ);
     _hFile = (nError == 0) ? hFile : _INVALID_HANDLE;
+    // The failed open is named before the header check reports on the missing bytes.
+    if (_hFile == _INVALID_HANDLE) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
+        PrintReason(nError);
+    }
     loadBinaryData();
     if (_hFile == _INVALID_HANDLE && nError == ERROR_FILE_NOT_FOUND) {
         if (openFileHandle(&hFile, szFile, FILE_MODE_WRITE) == 0) {
             _hFile = hFile;
         }
     }
-    if (_hFile == _INVALID_HANDLE) {
-        ConsoleLog.PrintError("Failed to read '%s'!\n", szFile);
-        PrintReason(nError);
-    }
     return _hFile != _INVALID_HANDLE;
 }
 
 // The old database goes even when the new file does not load: the archive then has none.
-void TevFile::loadKeys(const char* pszFile) {
+bool TevFile::loadKeys(const char* pszFile) {
     delete _pKeyDatabase;
     _pKeyDatabase = new KeyDatabase();
-    _pKeyDatabase->readFile(pszFile);
+    return _pKeyDatabase->readFile(pszFile);
 }
 
 int TevFile::getTableId(const char* pszName) const {
@@ -107,6 +116,12 @@ int TevFile::getTableId(const char* pszName) const {
         }
     }
     return -1;
+}
+
+void TevFile::swapKeyDatabase(TevFile* pOther) {
+    KeyDatabase* pKeyDatabase = _pKeyDatabase;
+    _pKeyDatabase = pOther->_pKeyDatabase;
+    pOther->_pKeyDatabase = pKeyDatabase;
 }
 
 int TevFile::getTableCount() const {
@@ -220,4 +235,38 @@ int TevFile::addTable(const char* pszName) {
     table._nOffset = 0;
     ++_nTableCount;
     return iTable;
+}
+
+bool TevFile::reserveTable(int iTable, UInt32 nKeys, UInt32 nChars) {
+    if (iTable < 0 || iTable >= _nTableCount) {
+        return false;
+    }
+    return _aKeys[iTable].Allocate(nKeys) && _aData[iTable].allocate(nChars);
+}
+
+bool TevFile::appendValue(int iTable, UInt32 nHash, const TevChar* pText, UInt32 nChars,
+                          SourceMark eMark) {
+    if (iTable < 0 || iTable >= _nTableCount) {
+        return false;
+    }
+    CKeyArray& keys = _aKeys[iTable];
+    CDataArray& data = _aData[iTable];
+    if (keys._nCount >= keys._nCapacity || data._nCount >= data._nCapacity ||
+        nChars > data._nCapacity - data._nCount - 1) {
+        return false;
+    }
+    TevChar* pValue = data._pData + data._nCount;
+    memcpy(pValue, pText, nChars * sizeof(TevChar));
+    pValue[nChars] = 0;
+    keys._pKeys[keys._nCount]._pValue = pValue;
+    keys._pKeys[keys._nCount]._nHash = nHash;
+    ++keys._nCount;
+    if (eMark != SOURCE_MARK_NONE) {
+        if (!_pMarks) {
+            _pMarks = new CSourceMarks[TEV_MAX_TABLES];
+        }
+        _pMarks[iTable].Mark(data._nCount, eMark);
+    }
+    data._nCount += nChars + 1;
+    return true;
 }

@@ -3,6 +3,7 @@
 // for binary search) and its block of 16-bit characters that holds the values.
 
 #include "archive/KeyArray.h"
+#include "archive/SourceMarks.h"
 #include "archive/TevChar.h"
 #include "core/Types.h"
 #include "platform/Win32.h"
@@ -48,10 +49,13 @@ public:
 
     // Container.
     bool openFile(const char* szFile);
-    void loadKeys(const char* pszFile);
+    // The result of the key list's readFile: false when it could not be read or is empty.
+    bool loadKeys(const char* pszFile);
     int getTableId(const char* pszName) const;
     int getTableCount() const;
     KeyDatabase* getKeyDatabase();
+    // Exchanges the key databases of the two archives (an update takes the translation's).
+    void swapKeyDatabase(TevFile* pOther);
     const TevChar* getValue(const char* pszKey) const;
     void sortKeys(int iTable);
     static int cmpKeys(const void* pKey1, const void* pKey2);
@@ -65,6 +69,22 @@ public:
     // Adds an empty table and returns its id. A 201st table or a name of 8 or more characters
     // is left out with a console warning naming it: the result is then -1.
     int addTable(const char* pszName);
+    // Builds a table value by value (the update of a translation): room for nKeys keys and
+    // nChars characters of text in table iTable, then each value appended with its key and
+    // its mark for the source writer. False when the room is short; nothing is then added.
+    bool reserveTable(int iTable, UInt32 nKeys, UInt32 nChars);
+    bool appendValue(int iTable, UInt32 nHash, const TevChar* pText, UInt32 nChars,
+                     SourceMark eMark);
+
+    // Whether the last load read every byte it needed: false after a failed read or seek of
+    // the archive (a damaged archive is read whole and gives warnings instead).
+    bool wasReadWhole() const { return !_bReadFailed; }
+
+    // Names the file of each table for writeSource(szName) and prints the warnings about
+    // names changed; getSourceFile gives the path, relative to where szName is taken, that
+    // table iTable will be written to. writeSource plans itself when not planned for szName.
+    void planSourceFiles(const char* szName);
+    const char* getSourceFile(int iTable) const;
 
     // Binary archive format.
     bool loadBinaryData();
@@ -94,7 +114,11 @@ private:
     CKeyArray _aKeys[TEV_MAX_TABLES];       // keys of each table
     CDataArray _aData[TEV_MAX_TABLES];      // character block of each table
     KeyDatabase* _pKeyDatabase;             // owned; never null while the archive lives
+    CSourceMarks* _pMarks;                  // marks of each table's values; owned, or null
     char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
     bool _bListHeadKept;                    // readTableList kept its first entry as table 0
+    bool _bReadFailed;                      // the last load met a failed read
+    char _szPlanned[MAX_PATH];              // the szName of the planned source files
+    char _aszSourceFiles[TEV_MAX_TABLES][MAX_PATH];  // planned path of each table's source
     char _szSourcePath[MAX_PATH];           // source named by the compiler's warnings, or ""
 };

@@ -579,6 +579,7 @@ void TevFile::BinaryReader::readFailed() {
         PrintReason(nError != 0 ? nError : ERROR_HANDLE_EOF);
     }
     _bReadFailed = true;
+    _file._bReadFailed = true;
     _bCut = true;
 }
 
@@ -596,6 +597,7 @@ bool TevFile::loadBinaryData() {
     if (_nTableCount != 0) {
         return false;
     }
+    _bReadFailed = false;
     BinaryReader reader(*this);
     return reader.load();
 }

@@ -68,6 +68,7 @@ struct SourceState {
     int _nCommentDepth;       // comments open
     UInt32 _nCommentLine;     // line of the '{' of the outermost open comment
     UInt32 _nCommentStart;    // offset of that '{'
+    char _szShown[4 * LABEL_SIZE];  // the label as the console shows it, under --utf8
 };
 
 void resetValue(SourceState& state) {
@@ -96,6 +97,11 @@ void startState(SourceState& state, const char* pszTable, const char* pszPath) {
     state._nCommentDepth = 0;
     state._nCommentLine = 1;
     state._nCommentStart = 0;
+}
+
+// The label for a warning: under --utf8 in UTF-8, as the user wrote it, otherwise as it is.
+const char* shownLabel(SourceState& state) {
+    return textForConsole(state._szLabel, state._szShown, sizeof(state._szShown));
 }
 
 void printLocation(const SourceState& state, UInt32 nLine) {
@@ -139,14 +145,14 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
     if (state._szLabel[0] == '0' && state._szLabel[1] == 'X') {
         if (!readHexKey(state._szLabel + 2, &state._nKey)) {
             ConsolePrint("Warning: Label '%s' does not fit a 32-bit key, its value is left out!",
-                         state._szLabel);
+                         shownLabel(state));
             printLocation(state, state._nLabelLine);
             state._bKeyValid = false;
         }
         return;
     }
     if (state._nLabelChars >= LONG_LABEL_CHARS) {
-        ConsolePrint("Warning: Label '%s' is too long!", state._szLabel);
+        ConsolePrint("Warning: Label '%s' is too long!", shownLabel(state));
         printLocation(state, state._nLabelLine);
     }
     pKeyDatabase->addKey(state._szLabel);
@@ -177,12 +183,12 @@ void appendValueChar(SourceState& state, char c) {
         state._bNulSeen = true;
         ConsolePrint("Warning: NUL byte in the text of label '%s' in table '%s' ends the text "
                      "there!",
-                     state._szLabel, state._pszTable);
+                     shownLabel(state), state._pszTable);
         printLocation(state, state._nLine);
     }
     ++state._nValueCount;
     if (state._nValueCount == VALUE_SIZE) {
-        ConsolePrint("Warning: too long value for key '%s'!", state._szLabel);
+        ConsolePrint("Warning: too long value for key '%s'!", shownLabel(state));
         printLocation(state, state._nValueLine);
     }
     if (state._nValueCount < VALUE_SIZE) {
@@ -199,7 +205,7 @@ bool stackHasRoom(const SourceState& state) {
 
 void dropOpener(SourceState& state, char cOpener) {
     ConsolePrint("Warning: '%c' nested too deeply in table '%s' after label '%s', dropped!",
-                 cOpener, state._pszTable, state._szLabel);
+                 cOpener, state._pszTable, shownLabel(state));
     printLocation(state, state._nLine);
     ++state._nDroppedOpeners;
 }
@@ -213,7 +219,7 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
     }
     if (state._aModes.count() <= 1) {
         ConsolePrint("Warning: stray '%c' in table '%s' after label '%s', dropped!", cCloser,
-                     state._pszTable, state._szLabel);
+                     state._pszTable, shownLabel(state));
         printLocation(state, state._nLine);
         return false;
     }
@@ -227,11 +233,11 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
 // The warnings of a value that ends without being stored: a label without text, or text
 // that no label precedes. A label inside a comment without text is taken as part of the
 // comment (the decompiler's own header holds one), so it draws none.
-void reportUnstoredText(const SourceState& state, bool bAtEnd) {
+void reportUnstoredText(SourceState& state, bool bAtEnd) {
     if (state._bLabelPending && state._nValueCount == 0 && state._bKeyValid &&
         !state._bLabelInComment) {
         ConsolePrint("Warning: Label '%s' in table '%s' has no text, no key is stored for it!",
-                     state._szLabel, state._pszTable);
+                     shownLabel(state), state._pszTable);
         printLocation(state, state._nLabelLine);
     } else if (!state._bLabelSeen && state._szValue[0] != 0) {
         if (bAtEnd) {
@@ -248,7 +254,7 @@ void reportUnstoredText(const SourceState& state, bool bAtEnd) {
 
 // What the end of the file leaves open: a comment (with how much it took in: the lines that
 // hold its text, a line end that closes the file opening no further line), a label.
-void reportOpenAtEnd(const SourceState& state, const char* pSource, UInt32 nBytes) {
+void reportOpenAtEnd(SourceState& state, const char* pSource, UInt32 nBytes) {
     if (state._nCommentDepth > 0) {
         const UInt32 nLastLine = state._nLine - (pSource[nBytes - 1] == '\n' ? 1 : 0);
         ConsolePrint("Warning: Comment in table '%s' is not closed, it takes in the rest of "
@@ -262,7 +268,7 @@ void reportOpenAtEnd(const SourceState& state, const char* pSource, UInt32 nByte
     if (eTop == MODE_LABEL) {
         ConsolePrint("Warning: Label '%s' in table '%s' is not closed at the end of the file, "
                      "it gives no key!",
-                     state._szLabel, state._pszTable);
+                     shownLabel(state), state._pszTable);
         printLocation(state, state._nLabelLine);
     }
 }
@@ -486,7 +492,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         if (state._bLabelPending && state._bLabelInComment) {
             ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, the text "
                          "after it is stored under it!",
-                         state._szLabel, pszTable);
+                         shownLabel(state), pszTable);
             printLocation(state, state._nLabelLine);
         }
         state._bLabelPending = false;
@@ -497,7 +503,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             ConsolePrint("Warning: Table '%s' is full (%u keys), the value of label '%s' is "
                          "left out!",
                          pszTable, static_cast<unsigned>(_aKeys[iTable]._nCapacity),
-                         state._szLabel);
+                         shownLabel(state));
             printLocation(state, state._bLabelSeen ? state._nLabelLine : state._nValueLine);
             return;
         }
@@ -594,7 +600,8 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             labelAt(pSource, nBytes, origin._nLabelStart, szLabel);
             ConsolePrint("Warning: Label '%s' stands twice in table '%s', both texts are "
                          "stored under one key!",
-                         szLabel, pszTable);
+                         textForConsole(szLabel, state._szShown, sizeof(state._szShown)),
+                         pszTable);
             printLocation(state, aOrigins[origin._nDuplicateOf]._nLine);
             printLocation(state, origin._nLine);
         }

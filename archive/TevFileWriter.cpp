@@ -3,6 +3,7 @@
 // converted text of each value).
 #include "archive/TevFile.h"
 
+#include "archive/KeyOrder.h"
 #include "archive/SourceEncoding.h"
 #include "archive/Version.h"
 #include "core/AsciiText.h"
@@ -15,9 +16,7 @@
 #include "names/KeyDatabase.h"
 #include "names/MissionNames.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -48,41 +47,6 @@ void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
     for (UInt32 i = 0; i < nChars; ++i) {
         writeSourceByte(out, static_cast<UInt8>(TevCharToByte(pText[i])), bUtf8);
     }
-}
-
-// Characters of the value at pValue before its 0, but never past the nLeft characters that
-// remain in the table's block.
-UInt32 valueLength(const TevChar* pValue, UInt32 nLeft) {
-    UInt32 nChars = 0;
-    while (nChars < nLeft && pValue[nChars] != 0) {
-        ++nChars;
-    }
-    return nChars;
-}
-
-// A key with its place in the key array, for walking the keys in the order of their values.
-struct KeyByValue {
-    const TevChar* _pValue;  // where the key's value starts
-    UInt32 _iKey;            // index in the table's key array
-};
-
-bool isKeyByValueBefore(const KeyByValue& key1, const KeyByValue& key2) {
-    if (key1._pValue != key2._pValue) {
-        return key1._pValue < key2._pValue;
-    }
-    return key1._iKey < key2._iKey;
-}
-
-// The table's keys ordered by where their values start, and among keys of one value by
-// their order in the key array. The caller releases the array with delete[].
-KeyByValue* sortKeysByValue(const CKeyArray& keys) {
-    KeyByValue* aSorted = new KeyByValue[keys._nCount > 0 ? keys._nCount : 1];
-    for (UInt32 i = 0; i < keys._nCount; ++i) {
-        aSorted[i]._pValue = keys._pKeys[i]._pValue;
-        aSorted[i]._iKey = i;
-    }
-    std::sort(aSorted, aSorted + keys._nCount, isKeyByValueBefore);
-    return aSorted;
 }
 
 // The first key, in array order, whose value starts at pValue; null if none. The values are
@@ -182,9 +146,9 @@ void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int 
     char* pszBase = used.aszNames[used.nCount];
     snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
     for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        // A table name has at most 7 characters, so its number always fits.
-        const int nLength = snprintf(pszBase, FOLDER_NAME_SIZE, "%s_%d", szSafe, nSuffix);
-        ASSERT(nLength < FOLDER_NAME_SIZE);
+        char szNumbered[FOLDER_NAME_SIZE + 16];
+        snprintf(szNumbered, sizeof(szNumbered), "%s_%d", szSafe, nSuffix);
+        snprintf(pszBase, FOLDER_NAME_SIZE, "%.*s", FOLDER_NAME_SIZE - 1, szNumbered);
     }
     ++used.nCount;
     snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);
@@ -216,28 +180,25 @@ bool TevFile::writeSource(const char* szName) {
     if (!szName) {
         return false;
     }
+    if (strcmp(_szPlanned, szName) != 0 || _szPlanned[0] == '\0') {
+        planSourceFiles(szName);
+    }
     const int nTables = _nTableCount;
     const bool bFolder = nTables > 1;
     if (bFolder) {
         setCurrentDir(szName);
     }
     bool bResult = true;
-    FolderNames used;
-    used.nCount = 0;
     for (int i = 0; i < nTables; ++i) {
-        char szFile[MAX_PATH];
-        if (bFolder) {
-            makeFolderName(szFile, used, _aTables[i]._szName, i);
-        } else if (snprintf(szFile, sizeof(szFile), "%s.txt", szName) >= MAX_PATH) {
-            ConsolePrint("Warning: File name '%s.txt' is too long, table '%s' is not written!",
-                         szName, _aTables[i]._szName);
+        const char* pszFile = _aszSourceFiles[i];
+        if (pszFile[0] == '\0') {
             bResult = false;
             continue;
         }
         COutputFile output;
-        const UInt32 nError = output.Open(szFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL);
+        const UInt32 nError = output.Open(pszFile, OUTPUT_KEEP_BACKUP | OUTPUT_COMMIT_ON_CANCEL);
         if (nError != 0) {
-            ConsoleLog.PrintError("Failed to open '%s' for writing!", szFile);
+            ConsoleLog.PrintError("Failed to open '%s' for writing!", pszFile);
             if (bFolder && (nError == ERROR_PATH_NOT_FOUND || nError == ERROR_FILE_NOT_FOUND)) {
                 PrintReasonText("the output folder '%s' could not be created", szName);
             } else {
@@ -246,7 +207,7 @@ bool TevFile::writeSource(const char* szName) {
             bResult = false;
             continue;
         }
-        ConsolePrint("Writing '%s'", szFile);
+        ConsolePrint("Writing '%s'", pszFile);
         // A table cut short by a value without a key keeps what was written before it.
         const bool bComplete = writeTableSource(output.Writer(), i, _aTables[i]._szName);
         bResult = output.Commit() && bComplete && bResult;
@@ -254,7 +215,29 @@ bool TevFile::writeSource(const char* szName) {
     if (bFolder) {
         setCurrentDir("");
     }
+    _szPlanned[0] = '\0';
     return bResult;
+}
+
+// A table whose file name does not fit gets the empty name: it is not written.
+void TevFile::planSourceFiles(const char* szName) {
+    snprintf(_szPlanned, sizeof(_szPlanned), "%s", szName);
+    FolderNames used;
+    used.nCount = 0;
+    for (int i = 0; i < _nTableCount; ++i) {
+        char* pszFile = _aszSourceFiles[i];
+        if (_nTableCount > 1) {
+            makeFolderName(pszFile, used, _aTables[i]._szName, i);
+        } else if (snprintf(pszFile, MAX_PATH, "%s.txt", szName) >= MAX_PATH) {
+            ConsolePrint("Warning: File name '%s.txt' is too long, table '%s' is not written!",
+                         szName, _aTables[i]._szName);
+            pszFile[0] = '\0';
+        }
+    }
+}
+
+const char* TevFile::getSourceFile(int iTable) const {
+    return (iTable >= 0 && iTable < _nTableCount) ? _aszSourceFiles[iTable] : "";
 }
 
 // Writes the table named pszTable. The name field of a table (getTable(i)->_szName) selects
@@ -308,6 +291,12 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
         }
         prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
         const UInt32 nChars = valueLength(pValue, data._nCount - iPos);
+        if (_pMarks && _pMarks[iTable].IsFirstNew(iPos)) {
+            out.WriteText("{ New in this version: not yet translated }\r\n");
+        }
+        if (_pMarks && _pMarks[iTable].IsGone(iPos)) {
+            out.WriteText("{ No longer in the game }\r\n");
+        }
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {
             out.WriteText("[");

@@ -2,6 +2,7 @@
 // process-wide current directory in front of relative names, and a small line reader.
 #include "core/FileAccess.h"
 
+#include "core/AsciiText.h"
 #include "core/Log.h"
 #include "core/Report.h"
 
@@ -95,12 +96,14 @@ UInt32 readFully(HANDLE hFile, void* pBuffer, UInt32 nBytes) {
     return nDone;
 }
 
-UInt32 readTextLine(HANDLE hFile, char* pszLine) {
+UInt32 readTextLine(HANDLE hFile, char* pszLine, bool* pbFailed) {
     ASSERT(pszLine);
     if (!pszLine) {
         return 0;
     }
+    bool bFailed = false;
     const DWORD nStart = SetFilePointer(hFile, 0, nullptr, FILE_CURRENT);
+    bFailed = nStart == INVALID_SET_FILE_POINTER;
     memset(pszLine, 0, LINE_BUFFER_SIZE);
     UInt32 nLineLength = 0;
     UInt32 nCopied = 0;
@@ -111,6 +114,8 @@ UInt32 readTextLine(HANDLE hFile, char* pszLine) {
         DWORD nRead = 0;
         if (!ReadFile(hFile, aChunk, sizeof(aChunk), &nRead, nullptr)) {
             nRead = 0;
+            aChunk[0] = '\0';
+            bFailed = true;
         }
         // Bytes past what was delivered read as NUL, so the end of the file ends the line.
         if (aChunk[0] == '\0') {
@@ -130,8 +135,44 @@ UInt32 readTextLine(HANDLE hFile, char* pszLine) {
         nCopied += nCopy;
         nLineLength += nContribution;
     }
-    if (nStart != INVALID_SET_FILE_POINTER) {
-        SetFilePointer(hFile, static_cast<LONG>(nStart + nLineLength), nullptr, FILE_BEGIN);
+    if (nStart != INVALID_SET_FILE_POINTER &&
+        SetFilePointer(hFile, static_cast<LONG>(nStart + nLineLength), nullptr, FILE_BEGIN) ==
+            INVALID_SET_FILE_POINTER) {
+        bFailed = true;
     }
-    return nLineLength;
+    if (pbFailed && bFailed) {
+        *pbFailed = true;
+    }
+    // A line read in part before a failure is not delivered as a whole line.
+    return bFailed ? 0 : nLineLength;
+}
+
+bool isSameFile(const char* pszPath1, const char* pszPath2) {
+    HANDLE hFile1 = _INVALID_HANDLE;
+    HANDLE hFile2 = _INVALID_HANDLE;
+    bool bSame = false;
+    if (openPathHandle(&hFile1, pszPath1, FILE_MODE_READ) == 0 &&
+        openPathHandle(&hFile2, pszPath2, FILE_MODE_READ) == 0) {
+        BY_HANDLE_FILE_INFORMATION info1;
+        BY_HANDLE_FILE_INFORMATION info2;
+        bSame = GetFileInformationByHandle(hFile1, &info1) &&
+                GetFileInformationByHandle(hFile2, &info2) &&
+                info1.dwVolumeSerialNumber == info2.dwVolumeSerialNumber &&
+                info1.nFileIndexHigh == info2.nFileIndexHigh &&
+                info1.nFileIndexLow == info2.nFileIndexLow;
+    } else {
+        char szFull1[2 * PATH_BUFFER_SIZE];
+        char szFull2[2 * PATH_BUFFER_SIZE];
+        const DWORD n1 = GetFullPathNameA(pszPath1, sizeof(szFull1), szFull1, nullptr);
+        const DWORD n2 = GetFullPathNameA(pszPath2, sizeof(szFull2), szFull2, nullptr);
+        bSame = n1 > 0 && n1 < sizeof(szFull1) && n2 > 0 && n2 < sizeof(szFull2) &&
+                EqualsNoCase(szFull1, szFull2);
+    }
+    if (hFile1 != _INVALID_HANDLE) {
+        CloseHandle(hFile1);
+    }
+    if (hFile2 != _INVALID_HANDLE) {
+        CloseHandle(hFile2);
+    }
+    return bSame;
 }

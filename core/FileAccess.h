@@ -33,5 +33,10 @@ bool setCurrentDir(const char* pszDir);
 UInt32 readFully(HANDLE hFile, void* pBuffer, UInt32 nBytes);
 
 // Reads the next line, with its line end, into the 256-byte pszLine (at most 255 bytes kept).
-// Returns the bytes that the line takes in the file, 0 at the end of the file.
-UInt32 readTextLine(HANDLE hFile, char* pszLine);
+// Returns the bytes that the line takes in the file, 0 at the end of the file. A failed read
+// or seek ends the line as the end of the file would; pbFailed, when given, is set then.
+UInt32 readTextLine(HANDLE hFile, char* pszLine, bool* pbFailed = nullptr);
+
+// Whether two paths, taken as they stand, name one file: the same file when both exist
+// (whatever names, links or letter case lead to it), else the same full name.
+bool isSameFile(const char* pszPath1, const char* pszPath2);

@@ -4,6 +4,7 @@
 
 #include "core/FileAccess.h"
 #include "core/Log.h"
+#include "core/ProblemLines.h"
 #include "platform/Interrupt.h"
 
 #include <cstdio>
@@ -180,7 +181,9 @@ bool COutputFile::Commit() {
     }
     bool bDone = _writer.Flush();
     if (bDone && !FlushFileBuffers(_hFile)) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to write '%s'!\n", _szName);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
         bDone = false;
     }
     if (bDone && (_nFlags & OUTPUT_KEEP_BACKUP) != 0) {
@@ -193,12 +196,16 @@ bool COutputFile::Commit() {
     const BOOL bClosed = CloseHandle(_hFile);
     _hFile = nullptr;
     if (!bClosed) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to write '%s'!\n", _szName);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
         Discard();
         return false;
     }
     if (!MoveFileExA(_szTemp, _szTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to replace '%s'!\n", _szName);
+        PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);
         Discard();
         return false;
     }
@@ -235,11 +242,11 @@ void COutputFile::forget() {
 // when its content differs from the new file's.
 bool COutputFile::keepBackup() {
     HANDLE hOld = _INVALID_HANDLE;
-    const UInt32 nError = openPathHandle(&hOld, _szTarget, FILE_MODE_READ);
-    if (nError == ERROR_FILE_NOT_FOUND || nError == ERROR_PATH_NOT_FOUND) {
+    const UInt32 nOpenError = openPathHandle(&hOld, _szTarget, FILE_MODE_READ);
+    if (nOpenError == ERROR_FILE_NOT_FOUND || nOpenError == ERROR_PATH_NOT_FOUND) {
         return true;
     }
-    const bool bSame = nError == 0 && sameSource(hOld, _hFile);
+    const bool bSame = nOpenError == 0 && sameSource(hOld, _hFile);
     if (hOld != _INVALID_HANDLE) {
         CloseHandle(hOld);
     }
@@ -247,8 +254,8 @@ bool COutputFile::keepBackup() {
         return true;
     }
     for (int nCopy = 1; nCopy <= MAX_BACKUPS; ++nCopy) {
-        char szBackup[2 * MAX_PATH + 16];
-        char szShown[MAX_PATH + 16];
+        char szBackup[2 * MAX_PATH + 32];
+        char szShown[MAX_PATH + 32];
         if (nCopy == 1) {
             snprintf(szBackup, sizeof(szBackup), "%s.bak", _szTarget);
             snprintf(szShown, sizeof(szShown), "%s.bak", _szName);
@@ -266,7 +273,9 @@ bool COutputFile::keepBackup() {
             break;
         }
     }
+    const DWORD nError = GetLastError();
     ConsoleLog.PrintError("Failed to keep a copy of '%s', it is not replaced!\n", _szName);
+    PrintReason(nError);
     return false;
 }
 

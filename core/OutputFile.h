@@ -53,6 +53,6 @@ private:
     COutputFile* _pNext;           // next open output
     char _szName[MAX_PATH];        // the name as given, for messages
     char _szTarget[2 * MAX_PATH];  // the target's path
-    char _szTemp[2 * MAX_PATH];    // the temporary file's path
+    char _szTemp[2 * MAX_PATH + 16];  // the temporary file's path
     CFileWriter _writer;           // writes the temporary file
 };

@@ -113,6 +113,7 @@ bool takeLine(const char* pszFile, UInt32 nLine, const char* pszLine, int nRecor
 
 // Records are filled from the first one on; a line that does not match, or whose fields do
 // not fit a record, takes none, so every record before the end of the list names a table.
+// A list cut by a failed read is no list: the error is printed and the result is false.
 bool MissionNames::loadNames(const char* pszFile) {
     ASSERT(pszFile);
     if (!pszFile) {
@@ -127,7 +128,8 @@ bool MissionNames::loadNames(const char* pszFile) {
     char szLine[LINE_SIZE];
     char szWhat[300];
     snprintf(szWhat, sizeof(szWhat), "mission list '%s'", pszFile);
-    while (readTextLine(hFile, szLine) != 0) {
+    bool bReadFailed = false;
+    while (readTextLine(hFile, szLine, &bReadFailed) != 0) {
         ++nLine;
         const UInt32 nBytes = static_cast<UInt32>(strlen(szLine));
         if (isUtf8Text()) {
@@ -151,8 +153,12 @@ bool MissionNames::loadNames(const char* pszFile) {
     if (nRecords < MISSION_MAX_RECORDS) {
         memset(&s_aEntries[nRecords], 0, sizeof(s_aEntries[nRecords]));
     }
-    ConsolePrint("Mission keys was successfully loaded (%d total)\n", nRecords);
     CloseHandle(hFile);
+    if (bReadFailed) {
+        ConsoleLog.PrintError("Failed to read '%s'!\n", pszFile);
+        return false;
+    }
+    ConsolePrint("Mission keys was successfully loaded (%d total)\n", nRecords);
     return true;
 }
 

@@ -14,7 +14,8 @@ public:
         char _szTitleKey[8];  // label of the title string, NUL-terminated, at most 7 characters
     };
 
-    // Fills the title table from the mission list file; false when it cannot be opened.
+    // Fills the title table from the mission list file; false when it cannot be opened or a
+    // read fails.
     static bool loadNames(const char* pszFile);
     // The table's title in the conversion buffer of TevCharToChar, or null without a record.
     static const char* getTitle(TevFile* pFile, const char* pszTable);

@@ -116,12 +116,12 @@ TEST_F(DiagnosticsTest, FailedFilesAreFollowedByTheirReason) {
     const struct {
         const char* pszArguments;
         const char* pszExpected;
-        int nStatus;  // 3: the failed write also raises its check report, answered Cancel
+        int nStatus;  // 3: a check report follows, answered Cancel
     } aCases[] = {
         {"nothing.txt", " Error: Failed to read 'nothing.txt'!\n  No such file or directory\n",
          1},
         {"--decompile nothing.tev",
-         " Error: Failed to read 'nothing.tev'!\n  No such file or directory\n", 1},
+         " Error: Failed to read 'nothing.tev'!\n  No such file or directory\n", 3},
         {"EMPTY/", " Error: Failed to read 'EMPTY'!\n  the folder holds no MAIN.txt\n", 1},
         {"--decompile TWO.tev --out DEC",
          " Error: Failed to open 'MAIN.txt' for writing!\n"
@@ -320,9 +320,11 @@ TEST_F(DiagnosticsTest, Utf8SourcesCompileToTheArchiveOfTheirWindows1252Twin) {
     EXPECT_EQ(read("D.tev"), read("W.tev"));
 }
 
+// Labels in warnings are shown in UTF-8 too.
 TEST_F(DiagnosticsTest, Utf8TextThatWindows1252CannotHoldBecomesQuestionMarks) {
-    write("U.txt", "[A]ok\n[B]bad \xE9 and \xC3\n[C]\xC4\x80 macron \xE2\x82\n[D]\xF0\x9F\x98\x80");
-    write("W.txt", "[A]ok\n[B]bad ? and ?\n[C]? macron ?\n[D]?");
+    write("U.txt", "[A]ok\n[B]bad \xE9 and \xC3\n[C]\xC4\x80 macron \xE2\x82\n[D]\xF0\x9F\x98\x80\n"
+                   "[caf\xC3\xA9_au_lait]x");
+    write("W.txt", "[A]ok\n[B]bad ? and ?\n[C]? macron ?\n[D]?\n[caf\xE9_au_lait]x");
     ASSERT_EQ(run("W.txt").nStatus, 0);
     const RunResult result = run("--utf8 U.txt");
     EXPECT_EQ(result.nStatus, 0);
@@ -339,6 +341,7 @@ TEST_F(DiagnosticsTest, Utf8TextThatWindows1252CannotHoldBecomesQuestionMarks) {
                          "as '?'!\n  at U.txt:3\n"
                          "Warning: Character U+1F600 in table 'MAIN' has no Windows-1252 form, "
                          "written as '?'!\n  at U.txt:4\n"
+                         "Warning: Label 'CAF\xC3\xA9_AU_LAIT' is too long!\n  at U.txt:5\n"
                          "Writing 'U.tev'\n"))
         << result.sOut;
 }

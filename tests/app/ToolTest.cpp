@@ -43,7 +43,11 @@ const char* const USAGE =
     "   --check\n"
     "     compile and write nothing; exit status 1 when there was any warning\n"
     "   --version\n"
-    "     print the version text\n";
+    "     print the version text\n"
+    "   --compare REF.TEV TRANS.TEV\n"
+    "     say which keys of the game's archive a translation lacks and which it has extra\n"
+    "   --update REF.TEV TRANS.TEV\n"
+    "     write the translation's sources with the game's new texts added\n";
 
 struct RunResult {
     int nStatus;
@@ -210,19 +214,24 @@ TEST_F(ToolTest, DecompilationWritesAFolderForSeveralTablesAndAFileForOne) {
         << read("ONE.txt");
 }
 
-TEST_F(ToolTest, DecompilingANameWithoutExtensionLoadsAndWritesNothing) {
+TEST_F(ToolTest, DecompilingANameWithoutExtensionIsAnError) {
     const RunResult result = run("--decompile ..\\\\AMERICAN");
-    EXPECT_EQ(result.nStatus, 0);
-    EXPECT_NE(result.sOut.find("Opening '..\\AMERICAN'\nDone!\n"), std::string::npos)
+    EXPECT_EQ(result.nStatus, 1);
+    EXPECT_NE(result.sOut.find("Opening '..\\AMERICAN'\n Error: '..\\AMERICAN' is no archive "
+                               "(.tev), nothing to decompile!\nDone!\n"),
+              std::string::npos)
         << result.sOut;
 }
 
-TEST_F(ToolTest, MissingArchiveIsAFailedReadAndCreatesNothing) {
+// A missing archive goes through openFile: the header check reports, and Cancel (nobody at
+// a terminal) ends the run before the empty archive would be created.
+TEST_F(ToolTest, MissingArchiveReportsItsHeaderAndCreatesNothing) {
     const RunResult result = run("--decompile MISSING.TEV");
-    EXPECT_EQ(result.nStatus, 1);
-    EXPECT_NE(result.sOut.find(" Error: Failed to read 'MISSING.TEV'!\n"), std::string::npos)
-        << result.sOut;
+    EXPECT_EQ(result.nStatus, 3);
+    EXPECT_NE(result.sErr.find("   nCharSize == sizeof(TevChar) * 8\n"), std::string::npos)
+        << result.sErr;
     EXPECT_FALSE(fileExists(path("MISSING.TEV")));
+    EXPECT_FALSE(fileExists(path("MISSING.txt")));
 }
 
 TEST_F(ToolTest, OptionWithoutArgumentRaisesItsAssertion) {

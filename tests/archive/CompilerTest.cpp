@@ -393,6 +393,7 @@ TEST_F(CompilerTest, TooLongTableNameIsLeftOut) {
     EXPECT_EQ(_file.getTableCount(), 0);
     EXPECT_NE(console().find("ABCDEFGH"), std::string::npos) << console();
     EXPECT_NE(console().find("Warning"), std::string::npos) << console();
+    EXPECT_NE(console().find("left out!\n  at source.txt:1\n"), std::string::npos) << console();
 }
 
 TEST_F(CompilerTest, TheTwoHundredFirstTableIsLeftOut) {

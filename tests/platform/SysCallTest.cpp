@@ -124,6 +124,27 @@ TEST_F(SysCallTest, EachKindFailsWithTheInjectedCode) {
              std::filesystem::remove("made");
              return bMade;
          }},
+        {PLATFORM_OP_RENAME, ERROR_ACCESS_DENIED,
+         [] {
+             MakeFile("out.txt", "kept");
+             MakeFile("moved.tmp", "moved");
+             const bool bMoved =
+                 MoveFileExA("moved.tmp", "out.txt", MOVEFILE_REPLACE_EXISTING) != FALSE;
+             const DWORD nError = GetLastError();
+             EXPECT_EQ(FileContent("out.txt"), bMoved ? "moved" : "kept");
+             SetLastError(nError);
+             return bMoved;
+         }},
+        {PLATFORM_OP_CLOSE, ERROR_WRITE_FAULT,
+         [] {
+             HANDLE hFile = OpenRead("in.txt");
+             const bool bClosed = CloseHandle(hFile) != FALSE;
+             const DWORD nError = GetLastError();
+             // The handle is gone either way, as a failed close(2) leaves it.
+             EXPECT_FALSE(CloseHandle(hFile));
+             SetLastError(nError);
+             return bClosed;
+         }},
     };
     for (const FaultCase& test : aCases) {
         SCOPED_TRACE(static_cast<int>(test.eOp));

@@ -74,9 +74,14 @@ void OutputCapture::onDebug(const char* pszText) {
     s_pCapture->_sDebug += pszText;
 }
 
-ScratchDir::ScratchDir() {
+ScratchDir::ScratchDir() : ScratchDir(nullptr) {}
+
+ScratchDir::ScratchDir(const char* pszBase) {
     const char* pszTmp = getenv("TMPDIR");
-    std::string sTemplate = std::string(pszTmp && *pszTmp ? pszTmp : "/tmp") + "/tevtest.XXXXXX";
+    if (!pszBase || access(pszBase, W_OK) != 0) {
+        pszBase = pszTmp && *pszTmp ? pszTmp : "/tmp";
+    }
+    std::string sTemplate = std::string(pszBase) + "/tevtest.XXXXXX";
     std::vector<char> aName(sTemplate.begin(), sTemplate.end());
     aName.push_back('\0');
     if (mkdtemp(aName.data())) {

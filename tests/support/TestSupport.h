@@ -53,6 +53,9 @@ private:
 class ScratchDir {
 public:
     ScratchDir();
+    // A folder under pszBase when that can be written, else as above. Tests that write
+    // thousands of files take a memory file system, where flushing to the device is free.
+    explicit ScratchDir(const char* pszBase);
     ~ScratchDir();
     const std::string& path() const { return _sPath; }
     std::string file(const std::string& sName) const { return _sPath + "/" + sName; }
