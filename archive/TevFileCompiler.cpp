@@ -476,8 +476,10 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     if (_aData[iTable].allocate(nBytes + 1)) {
         _aData[iTable]._pData[nBytes] = 0;
     }
-    _aKeys[iTable].Allocate(TEV_MAX_TABLE_KEYS);
+    // Every stored key has its own '[' (or is the one behind the last), so a table needs no
+    // more entries than that, up to the limit of a table.
     const UInt32 nOriginSlots = countOriginSlots(pSource, nBytes);
+    _aKeys[iTable].Allocate(nOriginSlots);
     KeyOrigin* aOrigins = new KeyOrigin[nOriginSlots];
     UInt32 nOrigins = 0;
 

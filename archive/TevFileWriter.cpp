@@ -100,9 +100,28 @@ bool isForbiddenInName(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || strchr("\\/:*?\"<>|", c) != nullptr;
 }
 
+// Names that Windows takes for a device whatever their extension: "CON.txt" is the console.
+bool isDeviceName(const char* pszName) {
+    static const char* const s_apszDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* pszDevice : s_apszDevices) {
+        if (EqualsNoCase(pszName, pszDevice)) {
+            return true;
+        }
+    }
+    // COM1 to COM9 and LPT1 to LPT9.
+    if (strlen(pszName) != 4 || pszName[3] < '1' || pszName[3] > '9') {
+        return false;
+    }
+    char szPort[4];
+    memcpy(szPort, pszName, 3);
+    szPort[3] = '\0';
+    return EqualsNoCase(szPort, "COM") || EqualsNoCase(szPort, "LPT");
+}
+
 // The table name made fit for a file name inside the output folder: every separator, drive
 // colon, control character or other character that a file name cannot hold becomes '_', and
-// so does each dot of the names "." and "..". True when anything was replaced.
+// so does each dot of the names "." and ".."; a device name gets a '_' behind it. True when
+// anything was changed.
 bool makeSafeName(char* pszSafe, const char* pszTable) {
     bool bChanged = false;
     const bool bDots = strcmp(pszTable, ".") == 0 || strcmp(pszTable, "..") == 0;
@@ -113,6 +132,11 @@ bool makeSafeName(char* pszSafe, const char* pszTable) {
         bChanged = bChanged || bReplace;
     }
     pszSafe[i] = '\0';
+    if (isDeviceName(pszSafe) && i + 2 < FOLDER_NAME_SIZE) {
+        pszSafe[i] = '_';
+        pszSafe[i + 1] = '\0';
+        bChanged = true;
+    }
     return bChanged;
 }
 

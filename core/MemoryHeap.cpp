@@ -185,6 +185,13 @@ HEAP_INTERNAL void* CMemoryHeap::Malloc(UInt32 nSize) {
     return _pBlock->GetPayload();
 }
 
+HEAP_INTERNAL void* CMemoryHeap::MallocRegion(UInt32 nSize) {
+    _bFillBlocks = false;
+    void* pRegion = Malloc(nSize);
+    _bFillBlocks = true;
+    return pRegion;
+}
+
 // Bins from the request's own size upward: the first that holds a block gives it up whole.
 // The occupancy mask finds that bin at once; every empty bin on the way up still counts the
 // visit as a miss.
@@ -236,7 +243,11 @@ HEAP_INTERNAL void CMemoryHeap::FillInBlockData(HeapBlockDesc* _pBlock, HeapBloc
     _pBlock->_iSize = static_cast<Int32>(nSize);
     UInt8* pPayloadEnd = _pBlock->GetPayload() + nSize;
     const uintptr_t nRest = addressOf(_pNextDesc) - addressOf(pPayloadEnd);
-    // The block handed out, and the descriptor and links of a rest behind it.
+    // The block handed out, and the descriptor and links of a rest behind it. The payload of
+    // another heap's region is passed over unfilled.
+    if (!_bFillBlocks && pPayloadEnd > _pUnfilled) {
+        _pUnfilled = pPayloadEnd;
+    }
     FillUpTo(nRest > HEAP_DESC_BYTES ? pPayloadEnd + 2 * HEAP_DESC_BYTES
                                      : reinterpret_cast<UInt8*>(_pNextDesc));
     if (nRest > HEAP_DESC_BYTES) {

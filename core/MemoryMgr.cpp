@@ -114,7 +114,7 @@ void CMemoryMgr::Init() {
         InitializeCriticalSection(&_Lock);
         s_bLockReady = true;
     }
-    _SmallHeap.Init(_MainHeap.Malloc(SMALL_HEAP_BYTES), SMALL_HEAP_BYTES, true);
+    _SmallHeap.Init(_MainHeap.MallocRegion(SMALL_HEAP_BYTES), SMALL_HEAP_BYTES, true);
 
     _nTotalBytes = 0;
     _nTotalBlocks = 0;
