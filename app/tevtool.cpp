@@ -14,7 +14,7 @@
 #include "core/FileAccess.h"
 #include "core/FolderListing.h"
 #include "core/Log.h"
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 #include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "platform/Interrupt.h"

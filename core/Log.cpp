@@ -2,7 +2,7 @@
 // file. Nothing here allocates per print, and nothing depends on the memory manager.
 #include "core/Log.h"
 
-#include "core/HeapReports.h"
+#include "core/memory/HeapReports.h"
 #include "platform/Services.h"
 #include "platform/Win32.h"
 

@@ -3,7 +3,7 @@
 #include "core/Report.h"
 
 #include "core/Log.h"
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 #include "core/OutputFile.h"
 #include "platform/Services.h"
 #include "platform/Win32.h"

@@ -6,7 +6,7 @@
 #include "core/FileAccess.h"
 #include "core/OutputFile.h"
 #include "core/Log.h"
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 #include "core/Portable.h"
 #include "core/ProblemLines.h"
 #include "core/Report.h"

@@ -1,8 +1,8 @@
 // The memory heap: layout after Init, rounding, splitting, best fit, bins, merging,
 // reallocation, the checks on bad releases, and random sequences under the heap checker.
-#include "core/MemoryHeap.h"
+#include "core/memory/MemoryHeap.h"
 
-#include "core/HeapBlockDesc.h"
+#include "core/memory/HeapBlockDesc.h"
 #include "platform/Win32.h"
 #include "tests/core/HeapChecker.h"
 #include "tests/support/TestSupport.h"

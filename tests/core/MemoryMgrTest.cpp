@@ -2,9 +2,9 @@
 // heaps, memory ids, the allocation operators and their checks, overflow blocks when the heaps
 // are full, exhausted memory, the time before Init and after Shutdown, and random sequences
 // under the heap checker.
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 
-#include "core/HeapBlockDesc.h"
+#include "core/memory/HeapBlockDesc.h"
 #include "core/Log.h"
 #include "platform/TestHooks.h"
 #include "platform/Win32.h"

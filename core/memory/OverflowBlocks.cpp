@@ -1,8 +1,8 @@
 // Overflow blocks: C runtime allocations laid out as link record, descriptor, payload, and
 // chained so that every block in use can be checked and listed.
-#include "core/OverflowBlocks.h"
+#include "core/memory/OverflowBlocks.h"
 
-#include "core/MemoryHeap.h"
+#include "core/memory/MemoryHeap.h"
 #include "core/Portable.h"
 
 #include <cstdint>

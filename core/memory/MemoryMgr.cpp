@@ -1,7 +1,7 @@
 // The memory manager's front: picks the heap by request size, routes every pointer back to the
 // heap that owns it, books what is in use by memory id, and serves from the C runtime both the
 // time before Init and after Shutdown and, while it runs, the requests that no heap can serve.
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 
 #include "core/Log.h"
 #include "core/OutputFile.h"

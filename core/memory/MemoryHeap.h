@@ -4,8 +4,8 @@
 // list ordered by size (best fit) and, in a heap with bins, in 64 bins of exact sizes up to
 // 1024 bytes. Freeing merges a block with its free neighbours at once. A heap takes no lock.
 
-#include "core/HeapBlockDesc.h"
-#include "core/HeapFreeBlockDesc.h"
+#include "core/memory/HeapBlockDesc.h"
+#include "core/memory/HeapFreeBlockDesc.h"
 #include "core/Types.h"
 
 #define HEAP_BIN_COUNT 64

@@ -1,6 +1,6 @@
 // The memory heap: best fit from an ordered free list, exact-size bins for small blocks and
 // immediate merging of free neighbours, with all bookkeeping inside the region itself.
-#include "core/MemoryHeap.h"
+#include "core/memory/MemoryHeap.h"
 #include "core/Portable.h"
 
 #include "core/Report.h"
