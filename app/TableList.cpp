@@ -3,7 +3,7 @@
 // name for it.
 #include "app/TableList.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "archive/TevFile.h"
 #include "core/Log.h"
 #include "names/KeyDatabase.h"

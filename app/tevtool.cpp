@@ -4,7 +4,7 @@
 #include "app/RunFiles.h"
 #include "app/TableList.h"
 #include "app/WarningCount.h"
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "archive/ArchiveCompare.h"
 #include "archive/TevFile.h"
 #include "archive/Version.h"

@@ -5,7 +5,7 @@
 // less comments, line ends, leading blanks and trailing blanks and tabs, is that label's value.
 #include "archive/TevFile.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"

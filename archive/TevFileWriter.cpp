@@ -4,7 +4,7 @@
 #include "archive/TevFile.h"
 
 #include "archive/KeyOrder.h"
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "archive/Version.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"

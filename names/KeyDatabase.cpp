@@ -2,7 +2,7 @@
 // search by hash, and adding names met while compiling.
 #include "names/KeyDatabase.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "core/FileAccess.h"
 #include "core/OutputFile.h"
 #include "core/Log.h"

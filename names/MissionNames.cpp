@@ -2,7 +2,7 @@
 // lookup of a table's title in the archive's own values.
 #include "names/MissionNames.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "archive/TevFile.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"

@@ -2,7 +2,7 @@
 // search with its cursor, adding names, and failed writes.
 #include "names/KeyDatabase.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "platform/TestHooks.h"
 #include "tests/support/TestSupport.h"
 
