@@ -7,7 +7,7 @@
 #include "archive/TevFile.h"
 #include "core/Log.h"
 #include "names/KeyDatabase.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 
 #include <cstdio>
 

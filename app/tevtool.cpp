@@ -9,7 +9,7 @@
 #include "archive/TevFile.h"
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FolderListing.h"

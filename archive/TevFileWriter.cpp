@@ -14,7 +14,7 @@
 #include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 
 #include <cstdio>
 #include <cstring>

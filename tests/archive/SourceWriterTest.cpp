@@ -4,7 +4,7 @@
 
 #include "core/FileAccess.h"
 #include "names/KeyDatabase.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 #include "platform/TestHooks.h"
 #include "tests/support/TestSupport.h"
 

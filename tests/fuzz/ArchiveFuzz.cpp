@@ -3,7 +3,7 @@
 // key that the reader keeps must point at a 0-terminated value inside its own table, and what
 // it keeps must be sound: written as an archive again and loaded back, it is the same.
 #include "archive/TevFile.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 #include "platform/Win32.h"
 #include "tests/fuzz/FuzzSupport.h"
 

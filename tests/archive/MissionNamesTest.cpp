@@ -1,5 +1,5 @@
 // Mission titles: reading the mission list and looking a table's title up in the archive.
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 
 #include "archive/TevFile.h"
 #include "core/FileAccess.h"
