@@ -21,6 +21,8 @@ wineserver=$(command -v wineserver64 || echo /usr/lib/wine/wineserver64)
 mkdir -p "$prefix"
 WINEPREFIX=$prefix "$wineserver" -p 2>/dev/null || true
 trap 'WINEPREFIX=$prefix "$wineserver" -k 2>/dev/null || true' EXIT
+# The first start makes the prefix (about 10 s), before any test is timed.
+"$top/tools/wine-run.sh" "$prefix" cmd /c exit >/dev/null
 
 echo "== unit tests under wine64"
 (cd "$build" && ctest -j2 --output-on-failure)
