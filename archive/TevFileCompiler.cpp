@@ -28,7 +28,7 @@ enum eMode {
 
 const int MODE_STACK_SLOTS = 16;      // holds MODE_TEXT and 14 open labels or comments
 const UInt32 LABEL_SIZE = 64;         // at most 63 label characters count
-const UInt32 VALUE_SIZE = 1024;       // at most 1023 value characters are kept
+const UInt32 VALUE_SIZE = TEV_MAX_VALUE_CHARS + 1;  // the value characters kept and a 0
 const UInt32 LONG_LABEL_CHARS = 8;    // labels from this length on draw a warning
 const UInt32 MAX_SOURCE_BYTES = 0x7FFFFFFEu;  // keeps the value store's size within 32 bits
 

@@ -49,6 +49,35 @@ void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
     }
 }
 
+// Why a value written as source text would not compile back into the same value, or null when
+// it would: the compiler keeps at most TEV_MAX_VALUE_CHARS characters, reads brackets, braces
+// and line ends as structure, drops blanks before a text and blanks and tabs after it, and
+// the codes 0x0080-0x7FFF come out as bytes that compile into other codes.
+const char* whyNotCompiledBack(const TevChar* pValue, UInt32 nChars) {
+    if (nChars > TEV_MAX_VALUE_CHARS) {
+        return "more than 1023 characters";
+    }
+    for (UInt32 i = 0; i < nChars; ++i) {
+        const TevChar c = pValue[i];
+        if (c >= 0x80) {
+            return "a character that source text cannot hold";
+        }
+        if (c == '[' || c == ']' || c == '{' || c == '}') {
+            return "a bracket or a brace";
+        }
+        if (c == '\r' || c == '\n') {
+            return "a line break";
+        }
+    }
+    if (nChars > 0 && pValue[0] == ' ') {
+        return "a blank at its start";
+    }
+    if (nChars > 0 && (pValue[nChars - 1] == ' ' || pValue[nChars - 1] == '\t')) {
+        return "a blank or tab at its end";
+    }
+    return nullptr;
+}
+
 // The first key, in array order, whose value starts at pValue; null if none. The values are
 // asked for in ascending order, so *piNext only moves forward through the sorted keys.
 const KeyEntry* findValueKey(const CKeyArray& keys, const KeyByValue* aSorted, UInt32* piNext,
@@ -334,6 +363,14 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
         }
         writeTevText(out, pValue, nChars);
         out.WriteText("\r\n\r\n");
+        const char* pszWhy = whyNotCompiledBack(pValue, nChars);
+        if (pszWhy) {
+            char szLabel[LINE_SIZE];
+            snprintf(szLabel, sizeof(szLabel), "0x%08X", pKey->_nHash);
+            ConsolePrint("Warning: Text of label '%s' in table '%s' holds %s, it will not "
+                         "compile back unchanged!",
+                         pszKeyName ? pszKeyName : szLabel, pszTable, pszWhy);
+        }
         iPos += nChars + 1;
     }
     delete[] aSorted;

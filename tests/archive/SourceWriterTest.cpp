@@ -225,6 +225,45 @@ TEST_F(SourceWriterTest, LongValueOfAnyCodeIsConvertedByTheTable) {
               "{ GENERAL TEXT }\r\n" + HEADER + "[LONG]\r\n" + sExpected + "\r\n\r\n");
 }
 
+// A value that the written source would not give back is written as it is, with a warning
+// that names its label, its table and what is wrong with it; every other value draws none.
+TEST_F(SourceWriterTest, TextsThatDoNotCompileBackAreSaid) {
+    const struct {
+        std::vector<TevChar> aValue;
+        const char* pszWhy;  // null: the value compiles back
+    } aCases[] = {
+        {{'a', 'b'}, nullptr},
+        {{'\t', 'a'}, nullptr},
+        {{static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0x8041)}, nullptr},
+        {{'a', 0x00E9}, "a character that source text cannot hold"},
+        {{'a', '[', 'b'}, "a bracket or a brace"},
+        {{'}'}, "a bracket or a brace"},
+        {{'a', '\n', 'b'}, "a line break"},
+        {{' ', 'a'}, "a blank at its start"},
+        {{'a', '\t'}, "a blank or tab at its end"},
+        {std::vector<TevChar>(1024, 'x'), "more than 1023 characters"},
+    };
+    int nCase = 0;
+    for (const auto& c : aCases) {
+        const std::string sName = "OUT" + std::to_string(++nCase);
+        TevFile file;
+        std::vector<TevChar> aChars = c.aValue;
+        aChars.push_back(0);
+        const int iTable = file.addTable("MAIN");
+        ASSERT_TRUE(file.reserveTable(iTable, 1, static_cast<UInt32>(aChars.size())));
+        ASSERT_TRUE(file.appendValue(iTable, hashKeyName("TEXT"), c.aValue.data(),
+                                     static_cast<UInt32>(c.aValue.size()), SOURCE_MARK_NONE));
+        file.getKeyDatabase()->addKey("TEXT");
+        _capture.clear();
+        EXPECT_TRUE(file.writeSource(sName.c_str()));
+        const std::string sWarning =
+            c.pszWhy ? "Warning: Text of label 'TEXT' in table 'MAIN' holds " +
+                           std::string(c.pszWhy) + ", it will not compile back unchanged!\n"
+                     : "";
+        EXPECT_EQ(console(), "Writing '" + sName + ".txt'\n" + sWarning);
+    }
+}
+
 // Two tables whose names differ only in case, and two of the same name, each keep their own
 // values in their own file.
 TEST_F(SourceWriterTest, TablesNamedAlikeKeepTheirOwnValues) {
