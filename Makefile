@@ -1,17 +1,22 @@
 # Front door: `make` builds, `make test` builds and runs every test, `make demo` runs the
 # tool on the bundled example, `make bench` runs the benchmarks, `make fuzz` builds the fuzz
 # targets. Everything builds under build/ (build-asan/ for the sanitizers, build-fuzz/ for the
-# fuzz targets, made with clang).
+# fuzz targets, made with clang). `make windows` cross-builds build-windows/tevtool.exe;
+# `make test-windows` tests it under wine64.
 BUILD     ?= build
 ASAN      ?= build-asan
 FUZZ      ?= build-fuzz
+WINBUILD  ?= build-windows
 JOBS      ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKEARGS ?= -DCMAKE_BUILD_TYPE=RelWithDebInfo
 # Corpus sizes and timed runs of `make bench` (small, medium, large or NAME:TABLES:KEYS).
 BENCH_SIZES ?= small,medium,large
 BENCH_RUNS ?= 3
 
-.PHONY: all deps configure build tool test test-asan bench demo fuzz fuzz-smoke clean
+WINARGS   ?= -DCMAKE_BUILD_TYPE=Release
+
+.PHONY: all deps configure build tool test test-asan bench demo fuzz fuzz-smoke clean windows \
+        test-windows
 
 all: build
 
@@ -59,5 +64,16 @@ demo: deps
 		{ cat $(BUILD)/demo-build.log; exit 1; }
 	@sh tools/demo.sh $(BUILD)/tevtool
 
+# The Windows exe, cross-built with mingw-w64 and statically linked.
+windows:
+	@sh tools/install-deps.sh windows
+	cmake -S . -B $(WINBUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake $(WINARGS) >/dev/null
+	cmake --build $(WINBUILD) -j $(JOBS) --target tevtool
+
+# The Windows unit tests under wine64, and the example compared with the Linux tool's results.
+test-windows: windows tool
+	cmake --build $(WINBUILD) -j $(JOBS)
+	sh tools/test-windows.sh $(BUILD)/tevtool $(WINBUILD)
+
 clean:
-	rm -rf $(BUILD) $(ASAN) $(FUZZ)
+	rm -rf $(BUILD) $(ASAN) $(FUZZ) $(WINBUILD)

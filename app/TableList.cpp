@@ -3,11 +3,11 @@
 // name for it.
 #include "app/TableList.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "archive/TevFile.h"
 #include "core/Log.h"
 #include "names/KeyDatabase.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 
 #include <cstdio>
 

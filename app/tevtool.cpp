@@ -4,16 +4,17 @@
 #include "app/RunFiles.h"
 #include "app/TableList.h"
 #include "app/WarningCount.h"
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "archive/ArchiveCompare.h"
 #include "archive/TevFile.h"
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
+#include "core/FolderListing.h"
 #include "core/Log.h"
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 #include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "platform/Interrupt.h"
@@ -91,7 +92,7 @@ bool copyPath(char* pszTarget, int nSize, const char* pszSource) {
 }
 
 // Formats a path into a buffer of PATH_SIZE bytes; a path that does not fit is refused.
-bool composePath(char* pszTarget, const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+bool composePath(char* pszTarget, const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
 bool composePath(char* pszTarget, const char* pszFormat, ...) {
     char szComposed[2 * PATH_SIZE + 16];
     va_list args;
@@ -193,9 +194,9 @@ bool compileFile(TevFile* pFile, const char* pszPath, const char* pszTable,
 }
 
 // Multifile mode, after the main table: every other text file of the folder is a table named
-// after the file, in the order of the folder listing. False when the folder could not be
-// listed, a file is an output of the run, or a file was not read whole: the run is then
-// incomplete and writes nothing.
+// after the file, in the order of the folder listing, which is the same on every system.
+// False when the folder could not be listed, a file is an output of the run, or a file was
+// not read whole: the run is then incomplete and writes nothing.
 bool compileFolderTables(TevFile* pFile, const char* pszFolder, CRunFiles* pFiles) {
     char szPattern[PATH_SIZE];
     if (!composePath(szPattern, "%s\\%s", pszFolder, "*.txt")) {
@@ -206,23 +207,17 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder, CRunFiles* pFile
         setCurrentDir("");
         return false;
     }
-    WIN32_FIND_DATAA entry;
-    HANDLE hFind = FindFirstFileA(szPattern, &entry);
-    // An empty listing is a folder without further tables; any other failure is no listing.
-    const DWORD nListError = hFind == INVALID_HANDLE_VALUE ? GetLastError() : ERROR_SUCCESS;
-    bool bAllRead = nListError == ERROR_SUCCESS || nListError == ERROR_FILE_NOT_FOUND;
+    CFolderListing listing;
+    const UInt32 nListError = listing.List(szPattern, ".txt");
+    bool bAllRead = nListError == 0;
     if (!bAllRead) {
         ConsoleLog.PrintError("Failed to list the folder '%s'!\n", pszFolder);
         PrintReason(nListError);
     }
-    for (bool bMore = hFind != INVALID_HANDLE_VALUE; bMore && bAllRead;
-         bMore = FindNextFileA(hFind, &entry)) {
-        if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-            continue;
-        }
+    for (UInt32 i = 0; i < listing.GetCount() && bAllRead; ++i) {
+        const char* pszName = listing.GetName(i);
         char szTable[PATH_SIZE];
-        memcpy(szTable, entry.cFileName, sizeof(szTable));
-        szTable[PATH_SIZE - 1] = '\0';
+        memcpy(szTable, pszName, strlen(pszName) + 1);
         char* pszDot = strrchr(szTable, '.');
         if (pszDot) {
             *pszDot = '\0';
@@ -231,18 +226,9 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder, CRunFiles* pFile
             continue;
         }
         char szLocation[2 * PATH_SIZE];
-        snprintf(szLocation, sizeof(szLocation), "%s/%s", pszFolder, entry.cFileName);
+        snprintf(szLocation, sizeof(szLocation), "%s/%s", pszFolder, pszName);
         bAllRead = pFiles->AddInput(szLocation, false) &&
-                   compileFile(pFile, entry.cFileName, szTable, szLocation);
-    }
-    if (hFind != INVALID_HANDLE_VALUE) {
-        const DWORD nNextError = GetLastError();
-        if (bAllRead && nNextError != ERROR_NO_MORE_FILES) {
-            ConsoleLog.PrintError("Failed to list the folder '%s'!\n", pszFolder);
-            PrintReason(nNextError);
-            bAllRead = false;
-        }
-        FindClose(hFind);
+                   compileFile(pFile, pszName, szTable, szLocation);
     }
     setCurrentDir("");
     return bAllRead;

@@ -68,6 +68,21 @@ private:
     KeyByValue* _aOrder;
 };
 
+// The keys of a pair of tables, either of which may be missing (-1): each table's hashes, to
+// ask whether it holds a key, and its keys in the order of their values.
+struct TablePairKeys {
+    TablePairKeys(const TevFile* pRef, int iRef, const TevFile* pTrans, int iTrans)
+        : _refSet(pRef->getKeys(iRef)),
+          _transSet(pTrans->getKeys(iTrans)),
+          _refWalk(pRef->getKeys(iRef)),
+          _transWalk(pTrans->getKeys(iTrans)) {}
+
+    const HashSet _refSet;
+    const HashSet _transSet;
+    const KeyWalk _refWalk;
+    const KeyWalk _transWalk;
+};
+
 const char* tableName(const TevFile* pFile, int iTable) {
     return pFile->getTable(iTable)->_szName;
 }
@@ -125,10 +140,10 @@ UInt32 listKeysNotIn(const KeyWalk& walk, const HashSet& other, KeyDatabase* pNa
 
 // The totals of a comparison.
 struct CompareCounts {
-    UInt32 _nBoth;        // reference keys that the translation holds
-    UInt32 _nOnlyRef;     // reference keys that it lacks
-    UInt32 _nOnlyTrans;   // translation keys that the reference lacks
-    int _nOneSided;       // tables that only one archive holds
+    UInt32 _nBoth;       // reference keys that the translation holds
+    UInt32 _nOnlyRef;    // reference keys that it lacks
+    UInt32 _nOnlyTrans;  // translation keys that the reference lacks
+    int _nOneSided;      // tables that only one archive holds
 };
 
 const char* const NOT_TRANSLATED = "not yet translated";
@@ -136,38 +151,32 @@ const char* const GONE = "gone from the game";
 
 // One pair of tables (either may be missing, -1): its line, then its missing and extra keys.
 void compareTables(const TevFile* pRef, int iRef, const char* pszRef, const TevFile* pTrans,
-                   int iTrans, const char* pszTrans, KeyDatabase* pNames,
-                   CompareCounts* pCounts) {
-    const CKeyArray* pRefKeys = pRef->getKeys(iRef);
-    const CKeyArray* pTransKeys = pTrans->getKeys(iTrans);
-    const HashSet refSet(pRefKeys);
-    const HashSet transSet(pTransKeys);
-    const KeyWalk refWalk(pRefKeys);
-    const KeyWalk transWalk(pTransKeys);
+                   int iTrans, const char* pszTrans, KeyDatabase* pNames, CompareCounts* pCounts) {
+    const TablePairKeys keys(pRef, iRef, pTrans, iTrans);
     if (iTrans < 0) {
         ConsolePrint("Table '%s': only in '%s', %u %s\n", tableName(pRef, iRef), pszRef,
-                     refWalk.GetCount(), NOT_TRANSLATED);
+                     keys._refWalk.GetCount(), NOT_TRANSLATED);
         ++pCounts->_nOneSided;
     } else if (iRef < 0) {
         ConsolePrint("Table '%s': only in '%s', %u %s\n", tableName(pTrans, iTrans), pszTrans,
-                     transWalk.GetCount(), GONE);
+                     keys._transWalk.GetCount(), GONE);
         ++pCounts->_nOneSided;
     } else {
         UInt32 nBoth = 0;
-        for (UInt32 i = 0; i < refWalk.GetCount(); ++i) {
-            nBoth += transSet.Contains(refWalk.GetKey(i)._nHash) ? 1 : 0;
+        for (UInt32 i = 0; i < keys._refWalk.GetCount(); ++i) {
+            nBoth += keys._transSet.Contains(keys._refWalk.GetKey(i)._nHash) ? 1 : 0;
         }
         UInt32 nExtra = 0;
-        for (UInt32 i = 0; i < transWalk.GetCount(); ++i) {
-            nExtra += refSet.Contains(transWalk.GetKey(i)._nHash) ? 0 : 1;
+        for (UInt32 i = 0; i < keys._transWalk.GetCount(); ++i) {
+            nExtra += keys._refSet.Contains(keys._transWalk.GetKey(i)._nHash) ? 0 : 1;
         }
         ConsolePrint("Table '%s': %u in both, %u %s (only in '%s'), %u %s (only in '%s')\n",
-                     tableName(pRef, iRef), nBoth, refWalk.GetCount() - nBoth, NOT_TRANSLATED,
+                     tableName(pRef, iRef), nBoth, keys._refWalk.GetCount() - nBoth, NOT_TRANSLATED,
                      pszRef, nExtra, GONE, pszTrans);
         pCounts->_nBoth += nBoth;
     }
-    pCounts->_nOnlyRef += listKeysNotIn(refWalk, transSet, pNames, NOT_TRANSLATED);
-    pCounts->_nOnlyTrans += listKeysNotIn(transWalk, refSet, pNames, GONE);
+    pCounts->_nOnlyRef += listKeysNotIn(keys._refWalk, keys._transSet, pNames, NOT_TRANSLATED);
+    pCounts->_nOnlyTrans += listKeysNotIn(keys._transWalk, keys._refSet, pNames, GONE);
 }
 
 // The value of key entry pKey in table iTable, whole, and its length.
@@ -184,24 +193,19 @@ const TevChar* keyValue(const TevFile* pFile, int iTable, const KeyEntry& key, U
 void addUpdateTable(TevFile* pUpdate, const TevFile* pRef, int iRef, const TevFile* pTrans,
                     int iTrans) {
     const char* pszName = iTrans >= 0 ? tableName(pTrans, iTrans) : tableName(pRef, iRef);
-    const CKeyArray* pRefKeys = pRef->getKeys(iRef);
-    const CKeyArray* pTransKeys = pTrans->getKeys(iTrans);
-    const HashSet refSet(pRefKeys);
-    const HashSet transSet(pTransKeys);
-    const KeyWalk refWalk(pRefKeys);
-    const KeyWalk transWalk(pTransKeys);
+    const TablePairKeys keys(pRef, iRef, pTrans, iTrans);
 
-    UInt32 nKeys = transWalk.GetCount();
+    UInt32 nKeys = keys._transWalk.GetCount();
     UInt32 nChars = 0;
-    for (UInt32 i = 0; i < transWalk.GetCount(); ++i) {
+    for (UInt32 i = 0; i < keys._transWalk.GetCount(); ++i) {
         UInt32 nValue = 0;
-        keyValue(pTrans, iTrans, transWalk.GetKey(i), &nValue);
+        keyValue(pTrans, iTrans, keys._transWalk.GetKey(i), &nValue);
         nChars += nValue + 1;
     }
-    for (UInt32 i = 0; i < refWalk.GetCount(); ++i) {
-        if (!transSet.Contains(refWalk.GetKey(i)._nHash)) {
+    for (UInt32 i = 0; i < keys._refWalk.GetCount(); ++i) {
+        if (!keys._transSet.Contains(keys._refWalk.GetKey(i)._nHash)) {
             UInt32 nValue = 0;
-            keyValue(pRef, iRef, refWalk.GetKey(i), &nValue);
+            keyValue(pRef, iRef, keys._refWalk.GetKey(i), &nValue);
             nChars += nValue + 1;
             ++nKeys;
         }
@@ -211,16 +215,17 @@ void addUpdateTable(TevFile* pUpdate, const TevFile* pRef, int iRef, const TevFi
     if (iTable < 0 || !pUpdate->reserveTable(iTable, nKeys, nChars)) {
         return;
     }
-    for (UInt32 i = 0; i < transWalk.GetCount(); ++i) {
-        const KeyEntry& key = transWalk.GetKey(i);
+    for (UInt32 i = 0; i < keys._transWalk.GetCount(); ++i) {
+        const KeyEntry& key = keys._transWalk.GetKey(i);
         UInt32 nValue = 0;
         const TevChar* pValue = keyValue(pTrans, iTrans, key, &nValue);
-        pUpdate->appendValue(iTable, key._nHash, pValue, nValue,
-                             refSet.Contains(key._nHash) ? SOURCE_MARK_NONE : SOURCE_MARK_GONE);
+        pUpdate->appendValue(
+            iTable, key._nHash, pValue, nValue,
+            keys._refSet.Contains(key._nHash) ? SOURCE_MARK_NONE : SOURCE_MARK_GONE);
     }
-    for (UInt32 i = 0; i < refWalk.GetCount(); ++i) {
-        const KeyEntry& key = refWalk.GetKey(i);
-        if (!transSet.Contains(key._nHash)) {
+    for (UInt32 i = 0; i < keys._refWalk.GetCount(); ++i) {
+        const KeyEntry& key = keys._refWalk.GetKey(i);
+        if (!keys._transSet.Contains(key._nHash)) {
             UInt32 nValue = 0;
             const TevChar* pValue = keyValue(pRef, iRef, key, &nValue);
             pUpdate->appendValue(iTable, key._nHash, pValue, nValue, SOURCE_MARK_NEW);
@@ -250,9 +255,10 @@ void pairTables(const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
             pPairs->_aRefToTrans[i] = iTrans;
             pPairs->_aTransToRef[iTrans] = i;
             if (bNoCase) {
-                ConsolePrint("Warning: Table '%s' of '%s' and table '%s' of '%s' differ only in "
-                             "letter case, taken as one table!",
-                             tableName(pRef, i), pszRef, tableName(pTrans, iTrans), pszTrans);
+                ConsolePrint(
+                    "Warning: Table '%s' of '%s' and table '%s' of '%s' differ only in "
+                    "letter case, taken as one table!",
+                    tableName(pRef, i), pszRef, tableName(pTrans, iTrans), pszTrans);
             }
         }
     }
@@ -273,14 +279,14 @@ bool compareArchives(const TevFile* pRef, const char* pszRef, const TevFile* pTr
     }
     const UInt32 nRefKeys = counts._nBoth + counts._nOnlyRef;
     const double dCovered = nRefKeys > 0 ? 100.0 * counts._nBoth / nRefKeys : 100.0;
-    ConsolePrint("Total: %u in both, %u %s, %u %s; '%s' covers %.1f%% of '%s'\n",
-                 counts._nBoth, counts._nOnlyRef, NOT_TRANSLATED, counts._nOnlyTrans, GONE,
-                 pszTrans, dCovered, pszRef);
+    ConsolePrint("Total: %u in both, %u %s, %u %s; '%s' covers %.1f%% of '%s'\n", counts._nBoth,
+                 counts._nOnlyRef, NOT_TRANSLATED, counts._nOnlyTrans, GONE, pszTrans, dCovered,
+                 pszRef);
     return counts._nOnlyRef == 0 && counts._nOnlyTrans == 0 && counts._nOneSided == 0;
 }
 
-void buildUpdate(TevFile* pUpdate, const TevFile* pRef, const char* pszRef,
-                 const TevFile* pTrans, const char* pszTrans) {
+void buildUpdate(TevFile* pUpdate, const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
+                 const char* pszTrans) {
     TablePairs pairs;
     pairTables(pRef, pszRef, pTrans, pszTrans, &pairs);
     for (int i = 0; i < pTrans->getTableCount(); ++i) {

@@ -26,5 +26,5 @@ bool compareArchives(const TevFile* pRef, const char* pszRef, const TevFile* pTr
 // Fills the empty archive pUpdate with the translation's tables, each followed by the texts
 // of the reference that it lacks, then the tables that only the reference holds; the texts
 // that are new and those that the game no longer has are marked for the source writer.
-void buildUpdate(TevFile* pUpdate, const TevFile* pRef, const char* pszRef,
-                 const TevFile* pTrans, const char* pszTrans);
+void buildUpdate(TevFile* pUpdate, const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
+                 const char* pszTrans);

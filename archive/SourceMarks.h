@@ -25,9 +25,9 @@ public:
     bool IsFirstNew(UInt32 iPos) const { return _bHasNew && iPos == _iFirstNew; }
 
 private:
-    UInt32* _aGone;          // ascending starts of the values marked gone; owned
+    UInt32* _aGone;  // ascending starts of the values marked gone; owned
     UInt32 _nGone;
     UInt32 _nGoneCapacity;
-    UInt32 _iFirstNew;       // start of the first value marked new
+    UInt32 _iFirstNew;  // start of the first value marked new
     bool _bHasNew;
 };

@@ -14,6 +14,7 @@ class KeyDatabase;
 #define TEV_MAX_TABLES 200
 #define TEV_TABLE_NAME_SIZE 8    // name bytes, NUL-padded: at most 7 characters
 #define TEV_MAX_TABLE_KEYS 20000 // keys one compiled table can hold
+#define TEV_MAX_VALUE_CHARS 1023 // characters of one value that a source can give
 
 // A table list entry: the name and the file offset of the table's block.
 struct TableEntry {

@@ -5,7 +5,7 @@
 // less comments, line ends, leading blanks and trailing blanks and tabs, is that label's value.
 #include "archive/TevFile.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
@@ -28,7 +28,7 @@ enum eMode {
 
 const int MODE_STACK_SLOTS = 16;      // holds MODE_TEXT and 14 open labels or comments
 const UInt32 LABEL_SIZE = 64;         // at most 63 label characters count
-const UInt32 VALUE_SIZE = 1024;       // at most 1023 value characters are kept
+const UInt32 VALUE_SIZE = TEV_MAX_VALUE_CHARS + 1;  // the value characters kept and a 0
 const UInt32 LONG_LABEL_CHARS = 8;    // labels from this length on draw a warning
 const UInt32 MAX_SOURCE_BYTES = 0x7FFFFFFEu;  // keeps the value store's size within 32 bits
 
@@ -476,8 +476,10 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     if (_aData[iTable].allocate(nBytes + 1)) {
         _aData[iTable]._pData[nBytes] = 0;
     }
-    _aKeys[iTable].Allocate(TEV_MAX_TABLE_KEYS);
+    // Every stored key has its own '[' (or is the one behind the last), so a table needs no
+    // more entries than that, up to the limit of a table.
     const UInt32 nOriginSlots = countOriginSlots(pSource, nBytes);
+    _aKeys[iTable].Allocate(nOriginSlots);
     KeyOrigin* aOrigins = new KeyOrigin[nOriginSlots];
     UInt32 nOrigins = 0;
 

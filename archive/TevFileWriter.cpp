@@ -4,7 +4,7 @@
 #include "archive/TevFile.h"
 
 #include "archive/KeyOrder.h"
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "archive/Version.h"
 #include "core/AsciiText.h"
 #include "core/FileAccess.h"
@@ -14,7 +14,7 @@
 #include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 
 #include <cstdio>
 #include <cstring>
@@ -47,6 +47,35 @@ void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
     for (UInt32 i = 0; i < nChars; ++i) {
         writeSourceByte(out, static_cast<UInt8>(TevCharToByte(pText[i])), bUtf8);
     }
+}
+
+// Why a value written as source text would not compile back into the same value, or null when
+// it would: the compiler keeps at most TEV_MAX_VALUE_CHARS characters, reads brackets, braces
+// and line ends as structure, drops blanks before a text and blanks and tabs after it, and
+// the codes 0x0080-0x7FFF come out as bytes that compile into other codes.
+const char* whyNotCompiledBack(const TevChar* pValue, UInt32 nChars) {
+    if (nChars > TEV_MAX_VALUE_CHARS) {
+        return "more than 1023 characters";
+    }
+    for (UInt32 i = 0; i < nChars; ++i) {
+        const TevChar c = pValue[i];
+        if (c >= 0x80) {
+            return "a character that source text cannot hold";
+        }
+        if (c == '[' || c == ']' || c == '{' || c == '}') {
+            return "a bracket or a brace";
+        }
+        if (c == '\r' || c == '\n') {
+            return "a line break";
+        }
+    }
+    if (nChars > 0 && pValue[0] == ' ') {
+        return "a blank at its start";
+    }
+    if (nChars > 0 && (pValue[nChars - 1] == ' ' || pValue[nChars - 1] == '\t')) {
+        return "a blank or tab at its end";
+    }
+    return nullptr;
 }
 
 // The first key, in array order, whose value starts at pValue; null if none. The values are
@@ -100,9 +129,28 @@ bool isForbiddenInName(char c) {
     return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || strchr("\\/:*?\"<>|", c) != nullptr;
 }
 
+// Names that Windows takes for a device whatever their extension: "CON.txt" is the console.
+bool isDeviceName(const char* pszName) {
+    static const char* const s_apszDevices[] = {"CON", "PRN", "AUX", "NUL"};
+    for (const char* pszDevice : s_apszDevices) {
+        if (EqualsNoCase(pszName, pszDevice)) {
+            return true;
+        }
+    }
+    // COM1 to COM9 and LPT1 to LPT9.
+    if (strlen(pszName) != 4 || pszName[3] < '1' || pszName[3] > '9') {
+        return false;
+    }
+    char szPort[4];
+    memcpy(szPort, pszName, 3);
+    szPort[3] = '\0';
+    return EqualsNoCase(szPort, "COM") || EqualsNoCase(szPort, "LPT");
+}
+
 // The table name made fit for a file name inside the output folder: every separator, drive
 // colon, control character or other character that a file name cannot hold becomes '_', and
-// so does each dot of the names "." and "..". True when anything was replaced.
+// so does each dot of the names "." and ".."; a device name gets a '_' behind it. True when
+// anything was changed.
 bool makeSafeName(char* pszSafe, const char* pszTable) {
     bool bChanged = false;
     const bool bDots = strcmp(pszTable, ".") == 0 || strcmp(pszTable, "..") == 0;
@@ -113,6 +161,11 @@ bool makeSafeName(char* pszSafe, const char* pszTable) {
         bChanged = bChanged || bReplace;
     }
     pszSafe[i] = '\0';
+    if (isDeviceName(pszSafe) && i + 2 < FOLDER_NAME_SIZE) {
+        pszSafe[i] = '_';
+        pszSafe[i + 1] = '\0';
+        bChanged = true;
+    }
     return bChanged;
 }
 
@@ -310,6 +363,14 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
         }
         writeTevText(out, pValue, nChars);
         out.WriteText("\r\n\r\n");
+        const char* pszWhy = whyNotCompiledBack(pValue, nChars);
+        if (pszWhy) {
+            char szLabel[LINE_SIZE];
+            snprintf(szLabel, sizeof(szLabel), "0x%08X", pKey->_nHash);
+            ConsolePrint("Warning: Text of label '%s' in table '%s' holds %s, it will not "
+                         "compile back unchanged!",
+                         pszKeyName ? pszKeyName : szLabel, pszTable, pszWhy);
+        }
         iPos += nChars + 1;
     }
     delete[] aSorted;

@@ -1,7 +1,7 @@
 // The memory manager against the C runtime's malloc, realloc and free: on the allocation
 // pattern of the tool's own compile runs, on a mixed random pattern and on small pairs.
-#include "core/HeapBlockDesc.h"
-#include "core/MemoryMgr.h"
+#include "core/memory/HeapBlockDesc.h"
+#include "core/memory/MemoryMgr.h"
 #include "core/Types.h"
 
 #include <algorithm>

@@ -2,7 +2,8 @@
 // file. Nothing here allocates per print, and nothing depends on the memory manager.
 #include "core/Log.h"
 
-#include "core/HeapReports.h"
+#include "core/memory/HeapReports.h"
+#include "platform/Services.h"
 #include "platform/Win32.h"
 
 #include <cerrno>
@@ -148,7 +149,7 @@ void CLog::WriteLine(const char* pszLine) {
         EnterCriticalSection(_pLock);
     }
     if (_bDebugOutput) {
-        OutputDebugStringA(pszLine);
+        DebugOutput(pszLine);
     }
     if (_pfnEcho) {
         _pfnEcho(pszLine);
@@ -208,8 +209,8 @@ int CLog::OpenLogFile() {
     if (nPath < 0 || nPath >= static_cast<int>(sizeof(szPath))) {
         return ENAMETOOLONG;
     }
-    // Text mode: this host's line ends are line feeds.
-    log._pFile = fopen(szPath, "w+");
+    // Text mode: the system's own line ends, a line feed on Linux, CR LF on Windows.
+    log._pFile = fopen(szPath, "w+t");
     if (!log._pFile) {
         return errno;
     }

@@ -3,10 +3,10 @@
 // debugger's output, an echo function (the console) and a timestamped log file.
 
 #include "core/LogStamp.h"
+#include "core/Portable.h"
+#include "platform/Win32.h"
 
 #include <cstdio>
-
-struct CRITICAL_SECTION;
 
 enum LogLevel {
     LOG_LEVEL_NONE = 0,
@@ -25,8 +25,8 @@ public:
     CLog& operator=(const CLog&) = delete;
 
     // printf-style print at level 0 / with the " Error" word.
-    void Printf(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
-    void PrintError(const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+    void Printf(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
+    void PrintError(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
     // Prints a ready text at a level, one log line per line of the text.
     void Print(int nLevel, const char* pszText);
     // Sends one line to the channel's outputs, under the channel's lock.
@@ -55,4 +55,4 @@ extern CLog ConsoleLog;  // console, debugger output and log file
 extern CLog DebugLog;    // debugger output only
 
 // The console print: formats into a 4096-byte buffer and prints on ConsoleLog.
-void ConsolePrint(const char* pszFormat, ...) __attribute__((format(printf, 1, 2)));
+void ConsolePrint(const char* pszFormat, ...) TEV_PRINTF_FORMAT(1, 2);

@@ -202,7 +202,9 @@ bool COutputFile::Commit() {
         Discard();
         return false;
     }
-    if (!MoveFileExA(_szTemp, _szTarget, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    // The file's bytes are on the device already; the move itself need not wait for it, since
+    // until it is there the old file stands, whole.
+    if (!MoveFileExA(_szTemp, _szTarget, MOVEFILE_REPLACE_EXISTING)) {
         const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to replace '%s'!\n", _szName);
         PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);

@@ -3,8 +3,9 @@
 #include "core/Report.h"
 
 #include "core/Log.h"
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 #include "core/OutputFile.h"
+#include "platform/Services.h"
 #include "platform/Win32.h"
 
 #include <cstdarg>
@@ -37,7 +38,7 @@ const char* captionOf(int nKind) {
 }
 
 // Appends formatted text to the report buffer; what does not fit is cut at its end.
-void appendReport(int* pnLength, const char* pszFormat, ...) __attribute__((format(printf, 2, 3)));
+void appendReport(int* pnLength, const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
 void appendReport(int* pnLength, const char* pszFormat, ...) {
     if (*pnLength >= REPORT_TEXT_SIZE - 1) {
         return;
@@ -107,7 +108,13 @@ int MessageReport(int nKind, const char* pszFile, int nLine, const char* pszFunc
                            sizeof(szSystem), nullptr) == 0) {
             szSystem[0] = '\0';
         }
-        appendReport(&nLength, "\nWIN32 Last Error: [0x%08x] %s\n", nLastError, szSystem);
+        // Windows ends its texts with a line end of its own: the report adds the one it needs.
+        size_t nSystem = strlen(szSystem);
+        while (nSystem > 0 && (szSystem[nSystem - 1] == '\n' || szSystem[nSystem - 1] == '\r')) {
+            szSystem[--nSystem] = '\0';
+        }
+        appendReport(&nLength, "\nWIN32 Last Error: [0x%08x] %s\n",
+                     static_cast<unsigned>(nLastError), szSystem);
     }
     DebugLog.Printf("***** %s *****\n", pszCaption);
     DebugLog.Print(LOG_LEVEL_NONE, s_szReportText);
@@ -119,8 +126,8 @@ int MessageReport(int nKind, const char* pszFile, int nLine, const char* pszFunc
     appendReport(&nLength, "\nPress CONTINUE to skip this error and continue execution.");
 
     const UINT nIcon = (nKind == REPORT_ERROR) ? MB_ICONEXCLAMATION : MB_ICONHAND;
-    const int nAnswer = MessageBoxA(nullptr, s_szReportText, pszCaption,
-                                    MB_CANCELTRYCONTINUE | MB_TOPMOST | nIcon);
+    const int nAnswer =
+        ReportBox(s_szReportText, pszCaption, MB_CANCELTRYCONTINUE | MB_TOPMOST | nIcon);
     s_bInReport = false;
     switch (nAnswer) {
     case IDCANCEL:

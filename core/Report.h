@@ -3,6 +3,7 @@
 // which logs the report on the debugger's output and asks the user in a box.
 
 #include "core/CheckName.h"
+#include "core/Portable.h"
 
 enum ReportKind {
     REPORT_FATAL = 0,
@@ -17,11 +18,11 @@ enum ReportKind {
 // status 3. Allocates nothing; a report raised while another is shown returns 0 at once.
 int MessageReport(int nKind, const char* pszFile, int nLine, const char* pszFunction,
                   const char* pszExpression, const char* pszFormat, ...)
-    __attribute__((format(printf, 6, 7)));
+    TEV_PRINTF_FORMAT(6, 7);
 
 // Each expansion owns its once-only switch: Continue silences that site for the run.
 #define TEV_CHECK_REPORT(kind, expr, ...)                                                   \
-    MessageReport((kind), __FILE_NAME__, __LINE__, CheckName(__PRETTY_FUNCTION__).sz, (expr), \
+    MessageReport((kind), TEV_FILE_NAME, __LINE__, CheckName(TEV_FUNCTION_SIGNATURE).sz, (expr), \
                   __VA_ARGS__)
 
 // Assertion: our own precondition or invariant; the condition is only tested.

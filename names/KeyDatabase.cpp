@@ -2,11 +2,12 @@
 // search by hash, and adding names met while compiling.
 #include "names/KeyDatabase.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "core/FileAccess.h"
 #include "core/OutputFile.h"
 #include "core/Log.h"
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
+#include "core/Portable.h"
 #include "core/ProblemLines.h"
 #include "core/Report.h"
 
@@ -306,14 +307,14 @@ const char* KeyDatabase::getKeyName(UInt32 nHash) {
 
 void KeyDatabase::prefetchSlot(UInt32 nHash) const {
     if (_pIndex) {
-        __builtin_prefetch(_pIndex + 2 * indexHome(nHash, _nIndexSlots));
+        Prefetch(_pIndex + 2 * indexHome(nHash, _nIndexSlots));
     }
 }
 
 void KeyDatabase::prefetchName(UInt32 nHash) const {
     const UInt32* pSlot = findSlot(nHash);
     if (pSlot && pSlot[1] != 0 && pSlot[1] != SLOT_SHARED) {
-        __builtin_prefetch(_pszData + pSlot[1] - 1);
+        Prefetch(_pszData + pSlot[1] - 1);
     }
 }
 

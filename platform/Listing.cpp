@@ -3,7 +3,7 @@
 // file system returns. The entries live in C runtime memory until FindClose.
 #include "platform/Win32.h"
 
-#include "platform/AsciiCase.h"
+#include "core/AsciiText.h"
 #include "platform/PathResolve.h"
 #include "platform/SysCall.h"
 
@@ -94,7 +94,7 @@ bool MatchesPattern(const char* pszPattern, const char* pszName) {
             pAfterStar = ++pszPattern;
             pStarName = pszName;
         } else if (*pszPattern == '?' ||
-                   (*pszPattern != '\0' && AsciiUpper(*pszPattern) == AsciiUpper(*pszName))) {
+                   (*pszPattern != '\0' && ToUpperAscii(*pszPattern) == ToUpperAscii(*pszName))) {
             ++pszPattern;
             ++pszName;
         } else if (pAfterStar != nullptr) {
@@ -224,7 +224,7 @@ DWORD CollectMatches(DIR* pDir, const char* pszPattern, FindSlot* pFind) {
 int CompareEntries(const void* pA, const void* pB) {
     const char* pszA = static_cast<const FoundEntry*>(pA)->pszName;
     const char* pszB = static_cast<const FoundEntry*>(pB)->pszName;
-    const int nOrder = AsciiCompareUpper(pszA, pszB);
+    const int nOrder = CompareUpperAscii(pszA, pszB);
     return nOrder != 0 ? nOrder : strcmp(pszA, pszB);
 }
 

@@ -2,7 +2,7 @@
 // same length as the name asked for, so resolution rewrites the path in place.
 #include "platform/PathResolve.h"
 
-#include "platform/AsciiCase.h"
+#include "core/AsciiText.h"
 #include "platform/SysCall.h"
 
 #include <cstdio>
@@ -32,7 +32,7 @@ DWORD FindNoCase(const char* pszFolder, const char* pszName, char* szMatch) {
         if (nError != ERROR_SUCCESS || pEntry == nullptr) {
             break;
         }
-        if (!AsciiEqualNoCase(pEntry->d_name, pszName)) {
+        if (!EqualsNoCase(pEntry->d_name, pszName)) {
             continue;
         }
         if (!bFound || strcmp(pEntry->d_name, szMatch) < 0) {

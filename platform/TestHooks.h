@@ -5,6 +5,8 @@
 
 #include "platform/Win32.h"
 
+#include <cstdint>
+
 // The system calls a test can make fail.
 enum PlatformOp {
     PLATFORM_OP_OPEN,
@@ -32,3 +34,10 @@ struct PlatformHooks {
 };
 
 extern PlatformHooks g_PlatformHooks;
+
+// Whether pfnFault is asked: on Windows the program calls the real API, which knows no hook.
+#if defined(_WIN32)
+constexpr bool PLATFORM_HAS_FAULT_HOOK = false;
+#else
+constexpr bool PLATFORM_HAS_FAULT_HOOK = true;
+#endif

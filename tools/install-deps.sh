@@ -2,7 +2,8 @@
 # Installs the Debian packages that the build and the tests need, when any is missing; with
 # the argument "bench" also those of the corpus benchmark (GNU gettext as the anchor, GNU time
 # for the peak memory, hyperfine for the timing), with "fuzz" clang and its runtime libraries
-# (libFuzzer, the sanitizers).
+# (libFuzzer, the sanitizers), with "windows" the cross compiler, GoogleTest's sources
+# and wine64 of the Windows build and its tests.
 set -e
 need=""
 if [ "${1-}" = "bench" ]; then
@@ -15,6 +16,11 @@ if [ "${1-}" = "fuzz" ]; then
     command -v clang++ >/dev/null 2>&1 || need="$need clang"
     ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
         need="$need libclang-rt-dev"
+fi
+if [ "${1-}" = "windows" ]; then
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || need="$need mingw-w64"
+    [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || need="$need googletest"
+    command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need="$need wine64"
 fi
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 command -v g++ >/dev/null 2>&1 || need="$need g++"

@@ -1,5 +1,6 @@
 // What the tool tells a translator: location and reason lines, UTF-8 sources, the table
 // listing, the check mode and the refusal of unknown options, run as a user runs the tool.
+#include "tests/app/ToolFolder.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -7,50 +8,18 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-    int nStatus;
-    std::string sOut;
-};
-
 bool contains(const std::string& sText, const std::string& sPart) {
     return sText.find(sPart) != std::string::npos;
 }
 
-class DiagnosticsTest : public ::testing::Test {
+class DiagnosticsTest : public ToolFolder {
 protected:
-    // Runs build/tevtool in the scratch folder with no terminal to answer report boxes.
-    RunResult run(const std::string& sArguments) {
-        const std::string sCommand = "cd '" + _scratch.path() + "' && '" TEV_BINARY_DIR
-                                     "/tevtool' " + sArguments + " </dev/null 2>/dev/null";
-        RunResult result;
-        FILE* pPipe = popen(sCommand.c_str(), "r");
-        char aBuffer[4096];
-        size_t nRead = 0;
-        while ((nRead = fread(aBuffer, 1, sizeof(aBuffer), pPipe)) > 0) {
-            result.sOut.append(aBuffer, nRead);
-        }
-        const int nWait = pclose(pPipe);
-        result.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
-        return result;
-    }
-    std::string path(const std::string& sName) { return _scratch.file(sName); }
-    void write(const std::string& sName, const std::string& sContent) {
-        fs::create_directories(fs::path(path(sName)).parent_path());
-        writeWholeFile(path(sName), sContent);
-    }
-    std::string read(const std::string& sName) { return readWholeFile(path(sName)); }
-    void copyExample() {
-        fs::copy(TEV_SOURCE_DIR "/examples/AMERICAN", path("AMERICAN"),
-                 fs::copy_options::recursive);
-        fs::copy(TEV_SOURCE_DIR "/examples/missions.txt", path("missions.txt"));
-    }
     // The names in the scratch folder, sub-folders and log folder aside.
     std::vector<std::string> files() {
         std::vector<std::string> aNames;
@@ -63,8 +32,6 @@ protected:
         std::sort(aNames.begin(), aNames.end());
         return aNames;
     }
-
-    ScratchDir _scratch;
 };
 
 TEST_F(DiagnosticsTest, UnknownOptionsAreRefusedBeforeAnythingIsRead) {

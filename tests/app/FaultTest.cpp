@@ -62,6 +62,7 @@ protected:
         fs::create_directories(base);
         fs::copy(TEV_SOURCE_DIR "/examples/AMERICAN", base / "AMERICAN",
                  fs::copy_options::recursive);
+        fs::copy(TEV_SOURCE_DIR "/examples/AMERICAN_V2", base / "V2", fs::copy_options::recursive);
         fs::copy(TEV_SOURCE_DIR "/examples/missions.txt", base / "missions.txt");
         writeWholeFile((base / "SINGLE.txt").string(),
                        "{ one table }\r\n[HELLO]Hello\r\n[BYE]Good bye\r\n[M01_TTL]Title\r\n");
@@ -70,6 +71,8 @@ protected:
         ASSERT_EQ(runJob(base.string(), {"AMERICAN/", "--writekeys", "keys.txt"}, plan).nStatus,
                   0);
         ASSERT_EQ(runJob(base.string(), {"SINGLE.txt", "--out", "ONE.tev"}, plan).nStatus, 0);
+        ASSERT_EQ(runJob(base.string(), {"V2/"}, plan).nStatus, 0);
+        fs::remove_all(base / "V2");
         writeWholeFile((base / "keys.txt").string(), "TITLE\r\nM01_BRF\r\n");
         writeWholeFile((base / "NEW.tev").string(), "old archive");
         fs::create_directories(base / "DEC");
@@ -198,6 +201,11 @@ const Job s_aJobs[] = {
      {"AMERICAN.tev", "keys.txt", "missions.txt"},
      {},
      {"DEC/MAIN.txt", "DEC/M01.txt", "DEC/M02.txt", "DEC/SHOP.txt"}},
+    {"update of a translation",
+     {"--update", "V2.tev", "AMERICAN.tev", "--out", "DEC"},
+     {"V2.tev", "AMERICAN.tev", "keys.txt", "missions.txt"},
+     {},
+     {"DEC/MAIN.txt", "DEC/M01.txt", "DEC/M02.txt", "DEC/SHOP.txt"}},
 };
 
 TEST_P(FaultTest, EveryFileOperationFailingInTurn) {
@@ -214,6 +222,6 @@ TEST_P(FaultTest, EveryAllocationFailingInTurn) {
     printf("%s: %d allocations failed in turn\n", job.pszName, nMet);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, FaultTest, ::testing::Range(0, 4));
+INSTANTIATE_TEST_SUITE_P(Jobs, FaultTest, ::testing::Range(0, 5));
 
 }  // namespace

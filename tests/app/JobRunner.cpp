@@ -2,7 +2,7 @@
 // then the tool's own main, then the exit as the tool makes it.
 #include "tests/app/JobRunner.h"
 
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 #include "platform/TestHooks.h"
 #include "tests/support/TestSupport.h"
 

@@ -63,7 +63,10 @@ TEST_F(OutputSafetyTest, HostileTableNamesStayInsideTheOutputFolder) {
                             makeTestTable("C:x", {"three"}, {nHash}),
                             makeTestTable(".", {"four"}, {nHash}),
                             makeTestTable("..", {"five"}, {nHash}),
-                            makeTestTable("\x01" "a|b", {"six"}, {nHash})}));
+                            makeTestTable("\x01" "a|b", {"six"}, {nHash}),
+                            makeTestTable("con", {"seven"}, {nHash}),
+                            makeTestTable("LPT1", {"eight"}, {nHash}),
+                            makeTestTable("COM10", {"nine"}, {nHash})}));
     write("keys.txt", "TEXT\r\n");
     write("x.txt", "the user's own file\r\n");
     const std::map<std::string, std::string> before = files();
@@ -81,8 +84,9 @@ TEST_F(OutputSafetyTest, HostileTableNamesStayInsideTheOutputFolder) {
         }
     }
     EXPECT_EQ(aWritten, (std::vector<std::string>{"DEC/.._keys.txt", "DEC/.._x.txt",
-                                                  "DEC/C_x.txt", "DEC/MAIN.txt", "DEC/_.txt",
-                                                  "DEC/__.txt", "DEC/_a_b.txt"}));
+                                                  "DEC/COM10.txt", "DEC/C_x.txt",
+                                                  "DEC/LPT1_.txt", "DEC/MAIN.txt", "DEC/_.txt",
+                                                  "DEC/__.txt", "DEC/_a_b.txt", "DEC/con_.txt"}));
     EXPECT_NE(result.sOutput.find("Warning: Table name '..\\keys' cannot name a file as it "
                                   "stands, writing the table to '.._keys.txt'!"),
               std::string::npos)

@@ -1,12 +1,12 @@
 // The tool run as a user runs it: build/tevtool in a scratch folder, its output, exit status
 // and the files it leaves behind.
+#include "tests/app/ToolFolder.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <regex>
-#include <sys/wait.h>
 
 namespace {
 
@@ -49,50 +49,7 @@ const char* const USAGE =
     "   --update REF.TEV TRANS.TEV\n"
     "     write the translation's sources with the game's new texts added\n";
 
-struct RunResult {
-    int nStatus;
-    std::string sOut;
-    std::string sErr;
-};
-
-class ToolTest : public ::testing::Test {
-protected:
-    // Runs the tool in the scratch folder with no terminal to answer report boxes.
-    RunResult run(const std::string& sArguments) {
-        return runShell("'" TEV_BINARY_DIR "/tevtool' " + sArguments + " </dev/null");
-    }
-    // Runs a shell command in the scratch folder: its exit status, output and error output.
-    RunResult runShell(const std::string& sShellCommand) {
-        const std::string sErrFile = _scratch.file(".stderr");
-        const std::string sCommand =
-            "cd '" + _scratch.path() + "' && (" + sShellCommand + ") 2>'" + sErrFile + "'";
-        RunResult result;
-        FILE* pPipe = popen(sCommand.c_str(), "r");
-        char aBuffer[4096];
-        size_t nRead = 0;
-        while ((nRead = fread(aBuffer, 1, sizeof(aBuffer), pPipe)) > 0) {
-            result.sOut.append(aBuffer, nRead);
-        }
-        const int nWait = pclose(pPipe);
-        result.nStatus = WIFEXITED(nWait) ? WEXITSTATUS(nWait) : -1;
-        result.sErr = readWholeFile(sErrFile);
-        fs::remove(sErrFile);
-        return result;
-    }
-    std::string path(const std::string& sName) { return _scratch.file(sName); }
-    void write(const std::string& sName, const std::string& sContent) {
-        fs::create_directories(fs::path(path(sName)).parent_path());
-        writeWholeFile(path(sName), sContent);
-    }
-    std::string read(const std::string& sName) { return readWholeFile(path(sName)); }
-    void copyExample() {
-        fs::copy(TEV_SOURCE_DIR "/examples/AMERICAN", path("AMERICAN"),
-                 fs::copy_options::recursive);
-        fs::copy(TEV_SOURCE_DIR "/examples/missions.txt", path("missions.txt"));
-    }
-
-    ScratchDir _scratch;
-};
+class ToolTest : public ToolFolder {};
 
 TEST_F(ToolTest, HelpPrintsBannerAndUsage) {
     for (const char* pszArguments : {"", "-h", "--help", "-H", "-h AMERICAN.TXT"}) {

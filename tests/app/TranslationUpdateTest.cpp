@@ -142,8 +142,8 @@ TEST_F(TranslationUpdateTest, UpdateCompilesIntoEveryKeyOfTheGame) {
 
     ASSERT_EQ(run({"UPD/", "--out", "UPD.tev"}).nStatus, 0);
     const ArchiveTexts expected = {
-        {"MAIN", {{hash("A"), "a fr"}, {hash("B"), "b fr"}, {hash("C"), "c en"},
-                  {hash("X"), "x fr"}}},
+        {"MAIN",
+         {{hash("A"), "a fr"}, {hash("B"), "b fr"}, {hash("C"), "c en"}, {hash("X"), "x fr"}}},
         {"OLD", {{hash("F"), "f fr"}}},
         {"T1", {{hash("D"), "d fr"}}},
         {"T2", {{hash("E"), "e en"}}},

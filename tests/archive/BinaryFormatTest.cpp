@@ -523,6 +523,7 @@ DWORD failAfterCount(PlatformOp eOp) {
 // each failed load prints the error once, keeps the archive's memory sound, and the last
 // load gives every table.
 TEST_F(BinaryFormatTest, FailedReadsAreReportedAtEveryStep) {
+    SKIP_WITHOUT_FAULT_HOOK();
     TevFile source;
     fillWorkedLayout(source);
     fillTable(source, "THIRD", {{"K4", "third"}}, false);
@@ -555,6 +556,7 @@ TEST_F(BinaryFormatTest, FailedReadsAreReportedAtEveryStep) {
 // Fails write N for N = 0, 1, ... until the archive is written: every failed run gives false
 // and prints the error once; the last one writes the exact bytes of a run without faults.
 TEST_F(BinaryFormatTest, FailedWritesAreReported) {
+    SKIP_WITHOUT_FAULT_HOOK();
     Values aValues;
     for (int k = 0; k < 1500; ++k) {
         aValues.push_back({"Key" + std::to_string(k), "value " + std::to_string(k)});

@@ -485,6 +485,7 @@ DWORD failReads(PlatformOp eOp) {
 }
 
 TEST_F(CompilerTest, FailedReadIsAnErrorAndTheTableStaysEmpty) {
+    SKIP_WITHOUT_FAULT_HOOK();
     writeWholeFile("source.txt", "[A]v");
     HANDLE hFile = _INVALID_HANDLE;
     ASSERT_EQ(openFileHandle(&hFile, "source.txt", FILE_MODE_READ), 0u);

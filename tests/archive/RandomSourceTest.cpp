@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -81,7 +80,7 @@ TEST(RandomSourceTest, AnyTextCompilesWritesLoadsAndDecompiles) {
         ASSERT_TRUE(second.openFile("random.tev"));
         expectSameTables(first, second);
         second.loadKeys("keys.txt");
-        mkdir("OUT", 0755);
+        makeFolder("OUT");
         EXPECT_TRUE(second.writeSource("OUT")) << "round " << nRound;
     }
     // Damaged text is the user's, not ours: no check report may fire.

@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -80,7 +79,7 @@ protected:
         EXPECT_TRUE(file.openFile(sArchive.c_str()));
         file.loadKeys("keys.txt");
         if (file.getTableCount() > 1) {
-            EXPECT_EQ(mkdir(sName.c_str(), 0777), 0);
+            EXPECT_TRUE(makeFolder(sName));
         }
         EXPECT_TRUE(file.writeSource(sName.c_str()));
         for (int i = 0; i < file.getTableCount(); ++i) {

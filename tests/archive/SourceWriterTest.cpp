@@ -4,7 +4,7 @@
 
 #include "core/FileAccess.h"
 #include "names/KeyDatabase.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 #include "platform/TestHooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -15,7 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -138,7 +137,7 @@ TEST_F(SourceWriterTest, SeveralTablesGoIntoTheFolder) {
     compile("[M1]main one[M2]main two", "MAIN");
     compile("[B1]bee", "Bee");
     compile("{ nothing but a comment }", "Empty");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     _capture.clear();
     EXPECT_TRUE(_file.writeSource("ARCH"));
     EXPECT_EQ(written("ARCH/MAIN.txt"),
@@ -169,7 +168,7 @@ TEST_F(SourceWriterTest, MissionTitles) {
     compile("[B1]bee", "Bee");
     compile("[E1]e", "Empty");
     compile("[O1]o", "Other");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     EXPECT_TRUE(_file.writeSource("ARCH"));
     EXPECT_EQ(written("ARCH/MAIN.txt").substr(0, 18), "{ GENERAL TEXT }\r\n");
     EXPECT_EQ(written("ARCH/Bee.txt"), "{ Second Mission }\r\n" + HEADER + "[B1]\r\nbee\r\n\r\n");
@@ -226,6 +225,45 @@ TEST_F(SourceWriterTest, LongValueOfAnyCodeIsConvertedByTheTable) {
               "{ GENERAL TEXT }\r\n" + HEADER + "[LONG]\r\n" + sExpected + "\r\n\r\n");
 }
 
+// A value that the written source would not give back is written as it is, with a warning
+// that names its label, its table and what is wrong with it; every other value draws none.
+TEST_F(SourceWriterTest, TextsThatDoNotCompileBackAreSaid) {
+    const struct {
+        std::vector<TevChar> aValue;
+        const char* pszWhy;  // null: the value compiles back
+    } aCases[] = {
+        {{'a', 'b'}, nullptr},
+        {{'\t', 'a'}, nullptr},
+        {{static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0x8041)}, nullptr},
+        {{'a', 0x00E9}, "a character that source text cannot hold"},
+        {{'a', '[', 'b'}, "a bracket or a brace"},
+        {{'}'}, "a bracket or a brace"},
+        {{'a', '\n', 'b'}, "a line break"},
+        {{' ', 'a'}, "a blank at its start"},
+        {{'a', '\t'}, "a blank or tab at its end"},
+        {std::vector<TevChar>(1024, 'x'), "more than 1023 characters"},
+    };
+    int nCase = 0;
+    for (const auto& c : aCases) {
+        const std::string sName = "OUT" + std::to_string(++nCase);
+        TevFile file;
+        std::vector<TevChar> aChars = c.aValue;
+        aChars.push_back(0);
+        const int iTable = file.addTable("MAIN");
+        ASSERT_TRUE(file.reserveTable(iTable, 1, static_cast<UInt32>(aChars.size())));
+        ASSERT_TRUE(file.appendValue(iTable, hashKeyName("TEXT"), c.aValue.data(),
+                                     static_cast<UInt32>(c.aValue.size()), SOURCE_MARK_NONE));
+        file.getKeyDatabase()->addKey("TEXT");
+        _capture.clear();
+        EXPECT_TRUE(file.writeSource(sName.c_str()));
+        const std::string sWarning =
+            c.pszWhy ? "Warning: Text of label 'TEXT' in table 'MAIN' holds " +
+                           std::string(c.pszWhy) + ", it will not compile back unchanged!\n"
+                     : "";
+        EXPECT_EQ(console(), "Writing '" + sName + ".txt'\n" + sWarning);
+    }
+}
+
 // Two tables whose names differ only in case, and two of the same name, each keep their own
 // values in their own file.
 TEST_F(SourceWriterTest, TablesNamedAlikeKeepTheirOwnValues) {
@@ -234,7 +272,7 @@ TEST_F(SourceWriterTest, TablesNamedAlikeKeepTheirOwnValues) {
     compile("[A]second", "AB");
     compile("[A]third", "Ab");
     compile("[A]fourth", "ab_2");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     EXPECT_TRUE(_file.writeSource("ARCH"));
     EXPECT_EQ(written("ARCH/Ab.txt"), HEADER + "[A]\r\nfirst\r\n\r\n");
     EXPECT_EQ(written("ARCH/AB_2.txt"), HEADER + "[A]\r\nsecond\r\n\r\n");
@@ -272,7 +310,7 @@ TEST_F(SourceWriterTest, ValueWithoutKeyStopsItsTable) {
     const std::vector<TevChar> aChars = {'o', 'n', 'e', 0, 't', 'w', 'o', 0, 'x', 0};
     addRawTable("MAIN", aChars, {{0x30, 0}, {0x10, 0}, {0x20, 5}, {0x40, 8}});
     compile("[B]bee", "B");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     ReportRecorder recorder(IDCONTINUE);
     EXPECT_FALSE(_file.writeSource("ARCH"));
     ASSERT_EQ(recorder.reports().size(), 1u);
@@ -321,9 +359,10 @@ DWORD failFirstOpens(PlatformOp eOp) {
 }
 
 TEST_F(SourceWriterTest, WriteErrorIsReportedAndOtherTablesAreStillWritten) {
+    SKIP_WITHOUT_FAULT_HOOK();
     compile("[M]main", "MAIN");
     compile("[B]bee", "B");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     s_nFailWrites = 1;
     g_PlatformHooks.pfnFault = &failFirstWrites;
     EXPECT_FALSE(_file.writeSource("ARCH"));
@@ -334,9 +373,10 @@ TEST_F(SourceWriterTest, WriteErrorIsReportedAndOtherTablesAreStillWritten) {
 }
 
 TEST_F(SourceWriterTest, OpenErrorIsReportedAndOtherTablesAreStillWritten) {
+    SKIP_WITHOUT_FAULT_HOOK();
     compile("[M]main", "MAIN");
     compile("[B]bee", "B");
-    ASSERT_EQ(mkdir("ARCH", 0777), 0);
+    ASSERT_TRUE(makeFolder("ARCH"));
     s_nFailOpens = 1;
     g_PlatformHooks.pfnFault = &failFirstOpens;
     EXPECT_FALSE(_file.writeSource("ARCH"));

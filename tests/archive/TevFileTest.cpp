@@ -193,6 +193,7 @@ DWORD failFirstOpen(PlatformOp eOp) {
 
 // An archive that exists but cannot be opened for reading is never replaced.
 TEST_F(TevFileOpenTest, ArchiveThatCannotBeReadIsLeftAlone) {
+    SKIP_WITHOUT_FAULT_HOOK();
     ReportRecorder recorder(IDCONTINUE);
     const std::string sPath = _scratch.file("busy.tev");
     const std::string sContent("\x04\x00\x10\x00", 4);

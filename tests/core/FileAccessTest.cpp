@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
 
 namespace {
 
@@ -69,7 +68,7 @@ TEST_F(FileAccessTest, WriteModeCreatesAndEmptiesAndExcludesOtherWriters) {
 }
 
 TEST_F(FileAccessTest, CurrentDirectoryGoesInFrontOfNames) {
-    ASSERT_EQ(mkdir("AMERICAN", 0755), 0);
+    ASSERT_TRUE(makeFolder("AMERICAN"));
     writeWholeFile("AMERICAN/MAIN.txt", "in folder");
     writeWholeFile("MAIN.txt", "at top");
 

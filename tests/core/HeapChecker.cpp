@@ -3,7 +3,7 @@
 // marked, and the figures add up.
 #include "tests/core/HeapChecker.h"
 
-#include "core/HeapFreeBlockDesc.h"
+#include "core/memory/HeapFreeBlockDesc.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // list and its bins, or the chains of overflow blocks, and verifies every invariant, and
 // access to the memory manager's heaps, overflow blocks and figures.
 
-#include "core/HeapBlockDesc.h"
-#include "core/MemoryHeap.h"
-#include "core/MemoryMgr.h"
-#include "core/OverflowBlocks.h"
+#include "core/memory/HeapBlockDesc.h"
+#include "core/memory/MemoryHeap.h"
+#include "core/memory/MemoryMgr.h"
+#include "core/memory/OverflowBlocks.h"
 #include "core/Types.h"
 
 #include <string>

@@ -31,7 +31,14 @@ protected:
     std::string _sLogName;
 };
 
-const char* const TIMESTAMP = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}  ";
+const std::string TIMESTAMP = "[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\.[0-9]{3}  ";
+
+// The log file is a text file: its line ends are the system's own.
+#if defined(_WIN32)
+const std::string FILE_LINE_END = "\r\n";
+#else
+const std::string FILE_LINE_END = "\n";
+#endif
 
 TEST_F(LogTest, ConsolePrintReachesConsoleDebuggerAndTimestampedFile) {
     ASSERT_EQ(CLog::OpenLogFile(), 0);
@@ -40,7 +47,7 @@ TEST_F(LogTest, ConsolePrintReachesConsoleDebuggerAndTimestampedFile) {
     EXPECT_EQ(capture.console(), "3 keys loaded\n");
     EXPECT_EQ(capture.debug(), "3 keys loaded\n");
     const std::string sLog = logText();
-    EXPECT_TRUE(std::regex_match(sLog, std::regex(std::string(TIMESTAMP) + "3 keys loaded\n")))
+    EXPECT_TRUE(std::regex_match(sLog, std::regex(TIMESTAMP + "3 keys loaded" + FILE_LINE_END)))
         << sLog;
     EXPECT_TRUE(std::regex_match(_sLogName, std::regex("tevtool_[^A-Z]*\\.log"))) << _sLogName;
 }
@@ -53,9 +60,10 @@ TEST_F(LogTest, EachLineOfATextIsOneLogLine) {
     ConsolePrint("%s", "");
     EXPECT_EQ(capture.console(), "one\ntwo\nthree\nends with a feed\n");
     const std::string sStamp = TIMESTAMP;
+    const std::string& sEnd = FILE_LINE_END;
     EXPECT_TRUE(std::regex_match(
-        logText(), std::regex(sStamp + "one\n" + sStamp + "two\n" + sStamp + "three\n" + sStamp +
-                              "ends with a feed\n" + sStamp + "\n")))
+        logText(), std::regex(sStamp + "one" + sEnd + sStamp + "two" + sEnd + sStamp + "three" +
+                              sEnd + sStamp + "ends with a feed" + sEnd + sStamp + sEnd)))
         << logText();
 }
 

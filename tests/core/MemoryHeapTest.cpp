@@ -1,8 +1,8 @@
 // The memory heap: layout after Init, rounding, splitting, best fit, bins, merging,
 // reallocation, the checks on bad releases, and random sequences under the heap checker.
-#include "core/MemoryHeap.h"
+#include "core/memory/MemoryHeap.h"
 
-#include "core/HeapBlockDesc.h"
+#include "core/memory/HeapBlockDesc.h"
 #include "platform/Win32.h"
 #include "tests/core/HeapChecker.h"
 #include "tests/support/TestSupport.h"
@@ -125,6 +125,20 @@ TEST_F(MemoryHeapTest, BlocksHoldTheFillByteThoughTheRegionIsFilledAsTheyReachIt
     void* pBinned = take(500);
     ASSERT_EQ(sizeOf(pBinned), 512);
     EXPECT_TRUE(allBytesAre(static_cast<UInt8*>(pBinned) + 16, 512 - 16, HEAP_FILL_BYTE));
+
+    // The region of another heap is left to that heap's own filling; what follows it is
+    // filled as ever.
+    HeapUnpoison(s_aRegion, REGION_BYTES);
+    memset(s_aRegion, OLD_BYTE, REGION_BYTES);
+    initHeap(REGION_BYTES, false);
+    void* pRegion = _heap.MallocRegion(4096);
+    ASSERT_NE(pRegion, nullptr);
+    EXPECT_EQ(CHeapChecker::Check(_heap), "");
+    EXPECT_TRUE(CHeapChecker::Block(pRegion).bInUse);
+    EXPECT_TRUE(allBytesAre(static_cast<UInt8*>(pRegion) + 16, 4096 - 16, OLD_BYTE));
+    void* pAfter = take(64);
+    EXPECT_TRUE(allBytesAre(static_cast<UInt8*>(pAfter) + 16, 48, HEAP_FILL_BYTE));
+    release(pRegion);
 
     // A block freed and handed out again keeps what was written into it, as ever.
     initHeap(REGION_BYTES, false);

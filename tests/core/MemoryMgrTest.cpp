@@ -2,9 +2,9 @@
 // heaps, memory ids, the allocation operators and their checks, overflow blocks when the heaps
 // are full, exhausted memory, the time before Init and after Shutdown, and random sequences
 // under the heap checker.
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 
-#include "core/HeapBlockDesc.h"
+#include "core/memory/HeapBlockDesc.h"
 #include "core/Log.h"
 #include "platform/TestHooks.h"
 #include "platform/Win32.h"
@@ -756,15 +756,16 @@ TEST(MemoryMgrDeathTest, ExhaustedMemoryEndsTheRunOnceTheReportIsSilencedOrCance
         bool bRealloc;
         UInt64 nOverflowBytes;
         int nStatus;
-        const char* pszOutput;
+        std::vector<std::string> aOutput;
     } aCases[] = {
         {&answerContinue, false, 0, 1,
-         "Failed to allocate 41943040 bytes!.*Out of memory.*LEAKS"},
-        {&answerContinue, true, 0, 1, "Failed to allocate 41943040 bytes!.*Out of memory.*LEAKS"},
-        {&answerCancel, false, 0, 3, "Failed to allocate 41943040 bytes!.*LEAKS"},
+         {"Failed to allocate 41943040 bytes!", "Out of memory", "LEAKS"}},
+        {&answerContinue, true, 0, 1,
+         {"Failed to allocate 41943040 bytes!", "Out of memory", "LEAKS"}},
+        {&answerCancel, false, 0, 3, {"Failed to allocate 41943040 bytes!", "LEAKS"}},
         {&answerCancel, false, HOG_BYTES + 16, 3,
-         "Failed to allocate 41943040 bytes!.*LEAKS.*"
-         "Overflow blocks LEAKS \\(used 41943056 bytes in 1 blocks\\)"},
+         {"Failed to allocate 41943040 bytes!", "LEAKS",
+          "Overflow blocks LEAKS (used 41943056 bytes in 1 blocks)"}},
     };
     for (const auto& c : aCases) {
         EXPECT_EXIT(
@@ -783,7 +784,7 @@ TEST(MemoryMgrDeathTest, ExhaustedMemoryEndsTheRunOnceTheReportIsSilencedOrCance
                     mgrMalloc(HOG_BYTES);
                 }
             },
-            ::testing::ExitedWithCode(c.nStatus), c.pszOutput);
+            ::testing::ExitedWithCode(c.nStatus), holdsInOrder(c.aOutput));
     }
 }
 

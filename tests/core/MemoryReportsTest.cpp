@@ -1,11 +1,11 @@
 // The exit reports: the leak report of a heap, the memory manager's reports at Shutdown in a
 // clean run and with blocks left behind in the heaps or in overflow blocks, the dummy call
 // table and formatCount.
-#include "core/HeapReports.h"
+#include "core/memory/HeapReports.h"
 
-#include "core/HeapBlockDesc.h"
-#include "core/MemoryHeap.h"
-#include "core/MemoryMgr.h"
+#include "core/memory/HeapBlockDesc.h"
+#include "core/memory/MemoryHeap.h"
+#include "core/memory/MemoryMgr.h"
 #include "platform/TestHooks.h"
 #include "tests/core/HeapChecker.h"
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 TEST(ProblemLinesTest, LinesHaveTheFormEditorsJumpTo) {
@@ -24,8 +26,17 @@ TEST(ProblemLinesTest, ReasonsAreOneLineOfPlainWords) {
     EXPECT_STREQ(DescribeError(ERROR_PATH_NOT_FOUND), "No such file or directory");
     EXPECT_STREQ(DescribeError(ERROR_ACCESS_DENIED), "Permission denied");
     EXPECT_STREQ(DescribeError(ERROR_DISK_FULL), "No space left on the disk");
-    // Codes without words of their own take the system's text, without its final period.
-    EXPECT_STREQ(DescribeError(ERROR_INVALID_HANDLE), "The handle is invalid");
+    // Codes without words of their own take the system's text (which differs between the Linux
+    // layer, Windows and wine), on one line, without its final period.
+    char szSystem[256] = "";
+    ASSERT_NE(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                             ERROR_INVALID_HANDLE, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                             szSystem, sizeof(szSystem), nullptr),
+              0u);
+    std::string sSystem = szSystem;
+    sSystem.erase(sSystem.find_last_not_of(".\r\n ") + 1);
+    EXPECT_FALSE(sSystem.empty());
+    EXPECT_EQ(DescribeError(ERROR_INVALID_HANDLE), sSystem);
     EXPECT_STREQ(DescribeError(0xDEADu), "System error 57005");
 }
 

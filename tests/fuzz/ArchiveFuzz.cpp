@@ -4,7 +4,7 @@
 // it keeps must be sound: written as an archive again and loaded back, it is the same. Table
 // names from the archive must not place a file outside the output folder.
 #include "archive/TevFile.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 #include "platform/Win32.h"
 #include "tests/fuzz/FuzzSupport.h"
 

@@ -1,7 +1,7 @@
 // Shared support of the fuzz targets.
 #include "tests/fuzz/FuzzSupport.h"
 
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 #include "platform/TestHooks.h"
 #include "platform/Win32.h"
 

@@ -3,7 +3,7 @@
 // archive compiled once per process.
 #include "archive/TevFile.h"
 #include "core/FileAccess.h"
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 #include <cstdint>

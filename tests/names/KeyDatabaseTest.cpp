@@ -2,7 +2,7 @@
 // search with its cursor, adding names, and failed writes.
 #include "names/KeyDatabase.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "platform/TestHooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -292,6 +292,7 @@ DWORD failWriteAfterCount(PlatformOp eOp) {
 }
 
 TEST_F(KeyDatabaseTest, FailedWriteIsReported) {
+    SKIP_WITHOUT_FAULT_HOOK();
     KeyDatabase database;
     database.addKey("A");
     const std::string sPath = _scratch.file("full.txt");

@@ -2,7 +2,7 @@
 // tool's work, and a report that no test expected fails the test that raised it.
 #include "tests/support/TestSupport.h"
 
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 #include "platform/TestHooks.h"
 #include "platform/Win32.h"
 

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <random>
 #include <sstream>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace {
 
@@ -74,36 +74,55 @@ void OutputCapture::onDebug(const char* pszText) {
     s_pCapture->_sDebug += pszText;
 }
 
+namespace {
+
+// A new folder of a random name under base that no one else has made (create_directory is
+// false for an existing one), as mkdtemp does, in the same way on Linux and Windows; empty
+// when base cannot take one.
+std::string makeScratchFolder(const std::filesystem::path& base) {
+    std::random_device device;
+    std::mt19937 random(device());
+    std::error_code error;
+    for (int nTry = 0; nTry < 100; ++nTry) {
+        const std::filesystem::path candidate =
+            base / ("tevtest." + std::to_string(random() % 1000000000u));
+        if (std::filesystem::create_directory(candidate, error)) {
+            return candidate.generic_string();
+        }
+        if (error) {
+            return "";
+        }
+    }
+    return "";
+}
+
+}  // namespace
+
 ScratchDir::ScratchDir() : ScratchDir(nullptr) {}
 
 ScratchDir::ScratchDir(const char* pszBase) {
-    const char* pszTmp = getenv("TMPDIR");
-    if (!pszBase || access(pszBase, W_OK) != 0) {
-        pszBase = pszTmp && *pszTmp ? pszTmp : "/tmp";
+    if (pszBase) {
+        _sPath = makeScratchFolder(pszBase);
     }
-    std::string sTemplate = std::string(pszBase) + "/tevtest.XXXXXX";
-    std::vector<char> aName(sTemplate.begin(), sTemplate.end());
-    aName.push_back('\0');
-    if (mkdtemp(aName.data())) {
-        _sPath = aName.data();
+    std::error_code error;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+    if (_sPath.empty() && !error) {
+        _sPath = makeScratchFolder(temp);
     }
 }
 
 ScratchDir::~ScratchDir() {
-    if (!_sPath.empty()) {
-        const std::string sCommand = "rm -rf '" + _sPath + "'";
-        if (system(sCommand.c_str()) != 0) {
-            fprintf(stderr, "could not remove %s\n", _sPath.c_str());
-        }
+    std::error_code error;
+    if (!_sPath.empty() &&
+        std::filesystem::remove_all(_sPath, error) == static_cast<uintmax_t>(-1)) {
+        fprintf(stderr, "could not remove %s\n", _sPath.c_str());
     }
 }
 
 ScratchWorkDir::ScratchWorkDir() {
-    char szOldDir[4096];
-    if (getcwd(szOldDir, sizeof(szOldDir))) {
-        _sOldDir = szOldDir;
-    }
-    if (path().empty() || chdir(path().c_str()) != 0) {
+    std::error_code error;
+    _sOldDir = std::filesystem::current_path(error).string();
+    if (path().empty() || (std::filesystem::current_path(path(), error), error)) {
         ADD_FAILURE() << "cannot enter the scratch folder " << path();
     }
 }
@@ -111,9 +130,47 @@ ScratchWorkDir::ScratchWorkDir() {
 ScratchWorkDir::~ScratchWorkDir() {
     g_PlatformHooks.pfnFault = nullptr;
     setCurrentDir("");
-    if (_sOldDir.empty() || chdir(_sOldDir.c_str()) != 0) {
+    std::error_code error;
+    if (_sOldDir.empty() || (std::filesystem::current_path(_sOldDir, error), error)) {
         ADD_FAILURE() << "cannot go back to " << _sOldDir;
     }
+}
+
+namespace {
+
+class InOrderMatcher : public ::testing::MatcherInterface<const std::string&> {
+public:
+    explicit InOrderMatcher(std::vector<std::string> aParts) : _aParts(std::move(aParts)) {}
+
+    bool MatchAndExplain(const std::string& sText,
+                         ::testing::MatchResultListener* pListener) const override {
+        size_t iFrom = 0;
+        for (const std::string& sPart : _aParts) {
+            const size_t iFound = sText.find(sPart, iFrom);
+            if (iFound == std::string::npos) {
+                *pListener << "lacks \"" << sPart << "\" after offset " << iFrom;
+                return false;
+            }
+            iFrom = iFound + sPart.size();
+        }
+        return true;
+    }
+
+    void DescribeTo(std::ostream* pStream) const override {
+        *pStream << "holds in this order:";
+        for (const std::string& sPart : _aParts) {
+            *pStream << " \"" << sPart << "\"";
+        }
+    }
+
+private:
+    std::vector<std::string> _aParts;
+};
+
+}  // namespace
+
+::testing::Matcher<const std::string&> holdsInOrder(std::vector<std::string> aParts) {
+    return ::testing::MakeMatcher(new InOrderMatcher(std::move(aParts)));
 }
 
 std::string readWholeFile(const std::string& sPath) {
@@ -129,6 +186,11 @@ void writeWholeFile(const std::string& sPath, const std::string& sContent) {
 }
 
 bool fileExists(const std::string& sPath) {
-    struct stat info;
-    return stat(sPath.c_str(), &info) == 0;
+    std::error_code error;
+    return std::filesystem::exists(sPath, error);
+}
+
+bool makeFolder(const std::string& sPath) {
+    std::error_code error;
+    return std::filesystem::create_directory(sPath, error);
 }

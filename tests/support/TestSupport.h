@@ -2,8 +2,17 @@
 // Shared test support: report boxes answered in-process, console and debugger output captured,
 // scratch folders that clean up after themselves.
 
+#include "platform/TestHooks.h"
+
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
+
+// Skips a test that fails system calls through the layer's fault hook where there is none.
+#define SKIP_WITHOUT_FAULT_HOOK()                                                          \
+    if (!PLATFORM_HAS_FAULT_HOOK)                                                           \
+    GTEST_SKIP() << "the real Windows API has no fault hook"
 
 // The runners' default box answer: fails the running test and answers Try Again.
 int failUnexpectedReport(const char* pszText, const char* pszCaption, unsigned int nType);
@@ -76,7 +85,14 @@ private:
     std::string _sOldDir;
 };
 
+// Matches a text that holds the parts in this order, lines apart or not: the death tests' way
+// to check a report's output, since GoogleTest's regular expressions on Windows do not reach
+// across lines.
+::testing::Matcher<const std::string&> holdsInOrder(std::vector<std::string> aParts);
+
 // Whole-file helpers for tests.
 std::string readWholeFile(const std::string& sPath);
 void writeWholeFile(const std::string& sPath, const std::string& sContent);
 bool fileExists(const std::string& sPath);
+// Makes one new folder; false when it exists or cannot be made.
+bool makeFolder(const std::string& sPath);

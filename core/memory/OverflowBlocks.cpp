@@ -1,8 +1,9 @@
 // Overflow blocks: C runtime allocations laid out as link record, descriptor, payload, and
 // chained so that every block in use can be checked and listed.
-#include "core/OverflowBlocks.h"
+#include "core/memory/OverflowBlocks.h"
 
-#include "core/MemoryHeap.h"
+#include "core/memory/MemoryHeap.h"
+#include "core/Portable.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -31,7 +32,7 @@ HEAP_INTERNAL void* COverflowBlocks::Malloc(UInt32 nSize, int nMemId) {
         return nullptr;
     }
     OverflowLink* pLink = static_cast<OverflowLink*>(
-        aligned_alloc(16, static_cast<size_t>(nRounded) + LINK_BYTES + HEAP_DESC_BYTES));
+        AlignedAlloc(16, static_cast<size_t>(nRounded) + LINK_BYTES + HEAP_DESC_BYTES));
     if (!pLink) {
         return nullptr;
     }
@@ -76,7 +77,7 @@ HEAP_INTERNAL void COverflowBlocks::Free(void* _pMemory) {
     }
     Unlink(pLink);
     pDesc->_nPrevLocatedOffset = 0;
-    free(pLink);
+    AlignedFree(pLink);
 }
 
 HEAP_INTERNAL void COverflowBlocks::Retire() {

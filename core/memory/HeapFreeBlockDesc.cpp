@@ -1,5 +1,5 @@
 // The list operations on free descriptors, shared by a heap's ordered free list and its bins.
-#include "core/HeapFreeBlockDesc.h"
+#include "core/memory/HeapFreeBlockDesc.h"
 
 #include "core/Report.h"
 

@@ -1,11 +1,11 @@
 // The exit reports on the debugger's output: the leak reports of a heap and of the overflow
 // blocks, and the table of the dummy calls. None allocates; all format into fixed buffers.
-#include "core/HeapReports.h"
+#include "core/memory/HeapReports.h"
 
-#include "core/HeapBlockDesc.h"
+#include "core/memory/HeapBlockDesc.h"
 #include "core/Log.h"
-#include "core/MemoryHeap.h"
-#include "core/OverflowBlocks.h"
+#include "core/memory/MemoryHeap.h"
+#include "core/memory/OverflowBlocks.h"
 
 #include <cstdint>
 #include <cstdio>

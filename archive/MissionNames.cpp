@@ -1,8 +1,8 @@
 // Mission titles: the process-wide title table, filled from the mission list file, and the
 // lookup of a table's title in the archive's own values.
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 #include "archive/TevFile.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"

@@ -1,7 +1,7 @@
 // The global allocation operators: every object and array of the program comes from the
 // memory manager, marked with how it was made, and its release is checked against that.
-#include "core/HeapBlockDesc.h"
-#include "core/MemoryMgr.h"
+#include "core/memory/HeapBlockDesc.h"
+#include "core/memory/MemoryMgr.h"
 #include "core/Report.h"
 #include "core/Types.h"
 

@@ -1,6 +1,6 @@
 // Windows-1252 and UTF-8: the code page's characters, UTF-8 sequences good and bad, the
 // detection of UTF-8 text and its conversion with warnings and locations.
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 
 #include "tests/support/TestSupport.h"
 

@@ -4,9 +4,9 @@
 // Malloc and Realloc must be marked by the caller with
 // _GET_HEAP_DESC(p)->_nbFlags._bAllocatedUsingMgr = 1 right after the call.
 
-#include "core/HeapBlockDesc.h"
-#include "core/MemoryHeap.h"
-#include "core/OverflowBlocks.h"
+#include "core/memory/HeapBlockDesc.h"
+#include "core/memory/MemoryHeap.h"
+#include "core/memory/OverflowBlocks.h"
 #include "core/Stack.h"
 #include "core/Types.h"
 #include "platform/Win32.h"

@@ -1,10 +1,11 @@
 // The memory manager's front: picks the heap by request size, routes every pointer back to the
 // heap that owns it, books what is in use by memory id, and serves from the C runtime both the
 // time before Init and after Shutdown and, while it runs, the requests that no heap can serve.
-#include "core/MemoryMgr.h"
+#include "core/memory/MemoryMgr.h"
 
 #include "core/Log.h"
 #include "core/OutputFile.h"
+#include "core/Portable.h"
 #include "core/Report.h"
 
 #include <cstdint>
@@ -47,7 +48,7 @@ HEAP_INTERNAL void* allocOutside(UInt32 nSize) {
     }
     const UInt32 nRounded = nSize == 0 ? 16u : (nSize + 15u) & ~15u;
     HeapBlockDesc* pDesc =
-        static_cast<HeapBlockDesc*>(aligned_alloc(16, nRounded + HEAP_DESC_BYTES));
+        static_cast<HeapBlockDesc*>(AlignedAlloc(16, nRounded + HEAP_DESC_BYTES));
     if (!pDesc) {
         return nullptr;
     }
@@ -69,7 +70,7 @@ HEAP_INTERNAL void freeOutside(void* pMemory) {
     HeapBlockDesc* pDesc = descOf(pMemory);
     pDesc->_nHint = 0;
     pDesc->_nPrevLocatedOffset = 0;
-    free(pDesc);
+    AlignedFree(pDesc);
 }
 
 bool injectedFailure(UInt32 nSize) {
@@ -113,7 +114,7 @@ void CMemoryMgr::Init() {
         InitializeCriticalSection(&_Lock);
         s_bLockReady = true;
     }
-    _SmallHeap.Init(_MainHeap.Malloc(SMALL_HEAP_BYTES), SMALL_HEAP_BYTES, true);
+    _SmallHeap.Init(_MainHeap.MallocRegion(SMALL_HEAP_BYTES), SMALL_HEAP_BYTES, true);
 
     _nTotalBytes = 0;
     _nTotalBlocks = 0;

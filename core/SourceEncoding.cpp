@@ -1,6 +1,6 @@
 // Windows-1252 and UTF-8: the code page's table, UTF-8 sequences, and the conversion of a
 // whole text with a warning and location for each character that does not come through.
-#include "archive/SourceEncoding.h"
+#include "core/SourceEncoding.h"
 
 #include "core/Log.h"
 #include "core/ProblemLines.h"

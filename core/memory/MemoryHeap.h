@@ -4,8 +4,8 @@
 // list ordered by size (best fit) and, in a heap with bins, in 64 bins of exact sizes up to
 // 1024 bytes. Freeing merges a block with its free neighbours at once. A heap takes no lock.
 
-#include "core/HeapBlockDesc.h"
-#include "core/HeapFreeBlockDesc.h"
+#include "core/memory/HeapBlockDesc.h"
+#include "core/memory/HeapFreeBlockDesc.h"
 #include "core/Types.h"
 
 #define HEAP_BIN_COUNT 64
@@ -36,7 +36,7 @@ public:
     constexpr CMemoryHeap()
         : _pFirstBlock(nullptr), _pLastBlock(nullptr), _FreeHead(), _FreeTail(),
           _pBins(nullptr), _nUsedBytes(0), _nCurrentMemId(-1), _links(), _nBinMask(0),
-          _pUnfilled(nullptr) {}
+          _pUnfilled(nullptr), _bFillBlocks(true) {}
     CMemoryHeap(const CMemoryHeap&) = delete;
     CMemoryHeap& operator=(const CMemoryHeap&) = delete;
 
@@ -45,6 +45,9 @@ public:
     bool Init(void* pMemory, UInt32 nSize, bool bUseBins);
     // A 16-byte aligned block of at least nSize bytes (0 gives 16), or null when none fits.
     void* Malloc(UInt32 nSize);
+    // The same for the region of another heap, which fills it itself as its blocks reach it:
+    // the block is not filled here, only the descriptors that this heap writes behind it.
+    void* MallocRegion(UInt32 nSize);
     // Releases a block of this heap; null is ignored. A pointer that is no block of this heap
     // in use is reported and left alone. True when a block was released; then the block's
     // size and memory id go to *pnSize and *pnMemId when those are given.
@@ -90,4 +93,5 @@ private:
     HeapLinks _links;              // what the free lists' link codes are relative to
     UInt64 _nBinMask;              // bit i set while bin i holds a block
     UInt8* _pUnfilled;             // the region is filled below here, not yet above
+    bool _bFillBlocks;             // blocks handed out are filled (not for MallocRegion)
 };

@@ -2,7 +2,7 @@
 // The descriptor of a free block: a block descriptor followed by the two links of the list
 // that holds the block (a heap's ordered free list or one of its bins).
 
-#include "core/HeapBlockDesc.h"
+#include "core/memory/HeapBlockDesc.h"
 #include "core/Types.h"
 
 struct HeapFreeBlockDesc;

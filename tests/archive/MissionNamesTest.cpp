@@ -1,5 +1,5 @@
 // Mission titles: reading the mission list and looking a table's title up in the archive.
-#include "names/MissionNames.h"
+#include "archive/MissionNames.h"
 
 #include "archive/TevFile.h"
 #include "core/FileAccess.h"
@@ -8,8 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include <unistd.h>
 
 namespace {
 
@@ -26,8 +24,6 @@ size_t countOf(const std::string& sText, const std::string& sPart) {
 class MissionNamesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(getcwd(_szOldDir, sizeof(_szOldDir)), nullptr);
-        ASSERT_EQ(chdir(_scratch.path().c_str()), 0);
         writeWholeFile("titles.txt", "[T1]First Title[T2]Second \xE9[T3]Third");
         HANDLE hFile = _INVALID_HANDLE;
         ASSERT_EQ(openFileHandle(&hFile, "titles.txt", FILE_MODE_READ), 0u);
@@ -35,7 +31,6 @@ protected:
         CloseHandle(hFile);
         _capture.clear();
     }
-    void TearDown() override { EXPECT_EQ(chdir(_szOldDir), 0); }
 
     bool load(const std::string& sContent) {
         writeWholeFile("missions.txt", sContent);
@@ -50,8 +45,7 @@ protected:
 
     const std::string& console() const { return _capture.console(); }
 
-    ScratchDir _scratch;
-    char _szOldDir[4096];
+    ScratchWorkDir _scratch;
     OutputCapture _capture;
     TevFile _file;
 };

@@ -5,7 +5,7 @@
 // blocks in use, so that a release can be checked and the leak report can list them. No lock:
 // the memory manager serialises.
 
-#include "core/HeapBlockDesc.h"
+#include "core/memory/HeapBlockDesc.h"
 #include "core/Types.h"
 
 // The links of one overflow block, 16 bytes in front of its descriptor, which keeps the

@@ -1,6 +1,7 @@
 // The memory heap: best fit from an ordered free list, exact-size bins for small blocks and
 // immediate merging of free neighbours, with all bookkeeping inside the region itself.
-#include "core/MemoryHeap.h"
+#include "core/memory/MemoryHeap.h"
+#include "core/Portable.h"
 
 #include "core/Report.h"
 
@@ -184,6 +185,13 @@ HEAP_INTERNAL void* CMemoryHeap::Malloc(UInt32 nSize) {
     return _pBlock->GetPayload();
 }
 
+HEAP_INTERNAL void* CMemoryHeap::MallocRegion(UInt32 nSize) {
+    _bFillBlocks = false;
+    void* pRegion = Malloc(nSize);
+    _bFillBlocks = true;
+    return pRegion;
+}
+
 // Bins from the request's own size upward: the first that holds a block gives it up whole.
 // The occupancy mask finds that bin at once; every empty bin on the way up still counts the
 // visit as a miss.
@@ -191,7 +199,7 @@ HEAP_INTERNAL HeapFreeBlockDesc* CMemoryHeap::TakeFromBins(UInt32 nSize) {
     const UInt32 iFirst = nSize / 16 - 1;
     const UInt64 nHeld = _nBinMask >> iFirst;
     const UInt32 iFound =
-        nHeld ? iFirst + static_cast<UInt32>(__builtin_ctzll(nHeld)) : HEAP_BIN_COUNT;
+        nHeld ? iFirst + LowestSetBit(nHeld) : HEAP_BIN_COUNT;
     for (HeapBin* pBin = _pBins + iFirst; pBin != _pBins + iFound; ++pBin) {
         ++pBin->_nMisses;
     }
@@ -235,7 +243,11 @@ HEAP_INTERNAL void CMemoryHeap::FillInBlockData(HeapBlockDesc* _pBlock, HeapBloc
     _pBlock->_iSize = static_cast<Int32>(nSize);
     UInt8* pPayloadEnd = _pBlock->GetPayload() + nSize;
     const uintptr_t nRest = addressOf(_pNextDesc) - addressOf(pPayloadEnd);
-    // The block handed out, and the descriptor and links of a rest behind it.
+    // The block handed out, and the descriptor and links of a rest behind it. The payload of
+    // another heap's region is passed over unfilled.
+    if (!_bFillBlocks && pPayloadEnd > _pUnfilled) {
+        _pUnfilled = pPayloadEnd;
+    }
     FillUpTo(nRest > HEAP_DESC_BYTES ? pPayloadEnd + 2 * HEAP_DESC_BYTES
                                      : reinterpret_cast<UInt8*>(_pNextDesc));
     if (nRest > HEAP_DESC_BYTES) {
