@@ -65,6 +65,12 @@ std::string hexLabel(UInt32 nKey) {
 // Each test writes inside its own scratch folder, with the console captured.
 class SourceWriterTest : public ::testing::Test {
 protected:
+    // The mission titles are the process's: a test starts without those of a test before it.
+    SourceWriterTest() {
+        writeWholeFile("no-titles.txt", "");
+        MissionNames::loadNames("no-titles.txt");
+        _capture.clear();
+    }
 
     void compile(const std::string& sSource, const char* pszTable) {
         writeWholeFile("source.in", sSource);
