@@ -57,9 +57,8 @@ protected:
     // The workspace every run starts from: the example folder, a key list that knows only
     // some of its names, the mission list, archives compiled from them, and old outputs.
     static void SetUpTestSuite() {
-        s_pScratch = new ScratchDir("/dev/shm");
-        const fs::path base = fs::path(s_pScratch->path()) / "base";
-        fs::create_directories(base);
+        s_pWorkspace = new JobWorkspace;
+        const fs::path base = s_pWorkspace->base();
         fs::copy(TEV_SOURCE_DIR "/examples/AMERICAN", base / "AMERICAN",
                  fs::copy_options::recursive);
         fs::copy(TEV_SOURCE_DIR "/examples/AMERICAN_V2", base / "V2", fs::copy_options::recursive);
@@ -79,29 +78,21 @@ protected:
         writeWholeFile((base / "DEC/M01.txt").string(), OLD_SOURCE);
         writeWholeFile((base / "ONEOUT.txt").string(), OLD_SOURCE);
         fs::remove_all(base / "logs");
-        s_sBase = base.string();
     }
 
     static void TearDownTestSuite() {
-        delete s_pScratch;
-        s_pScratch = nullptr;
-    }
-
-    static fs::path freshWork() {
-        const fs::path work = fs::path(s_pScratch->path()) / "work";
-        fs::remove_all(work);
-        fs::copy(s_sBase, work, fs::copy_options::recursive);
-        return work;
+        delete s_pWorkspace;
+        s_pWorkspace = nullptr;
     }
 
     // Runs the job once per failure point of the kind chosen and checks every run; returns
     // the number of points met.
     int runEveryPoint(const Job& job, bool bAllocations) {
-        const std::map<std::string, std::string> before = snapshot(s_sBase);
+        const std::map<std::string, std::string> before = snapshot(s_pWorkspace->base());
         // The run without a failure gives the complete outputs and the number of points.
         JobPlan plan;
         plan.nAnswer = IDCANCEL;
-        fs::path work = freshWork();
+        fs::path work = s_pWorkspace->freshWork();
         const JobResult reference = runJob(work.string(), job.aArguments, plan);
         EXPECT_EQ(reference.nStatus, 0) << reference.sOutput;
         const std::map<std::string, std::string> complete = snapshot(work);
@@ -112,7 +103,7 @@ protected:
             JobPlan faulty;
             faulty.nAnswer = IDCANCEL;
             (bAllocations ? faulty.nFailAlloc : faulty.nFailOp) = n;
-            work = freshWork();
+            work = s_pWorkspace->freshWork();
             const JobResult result = runJob(work.string(), job.aArguments, faulty);
             if (!result.plan.bMet) {
                 EXPECT_EQ(result.nStatus, 0) << result.sOutput;
@@ -172,12 +163,10 @@ protected:
         }
     }
 
-    static ScratchDir* s_pScratch;
-    static std::string s_sBase;
+    static JobWorkspace* s_pWorkspace;
 };
 
-ScratchDir* FaultTest::s_pScratch = nullptr;
-std::string FaultTest::s_sBase;
+JobWorkspace* FaultTest::s_pWorkspace = nullptr;
 
 const Job s_aJobs[] = {
     {"single-file compile",

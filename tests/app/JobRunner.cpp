@@ -7,6 +7,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -125,4 +126,15 @@ JobResult runJob(const std::string& sDir, const std::vector<std::string>& aArgum
     result.sOutput = readWholeFile(sOutputFile);
     remove(sOutputFile.c_str());
     return result;
+}
+
+JobWorkspace::JobWorkspace() : _scratch("/dev/shm"), _sBase(_scratch.file("base")) {
+    std::filesystem::create_directories(_sBase);
+}
+
+std::string JobWorkspace::freshWork() const {
+    const std::string sWork = _scratch.file("work");
+    std::filesystem::remove_all(sWork);
+    std::filesystem::copy(_sBase, sWork, std::filesystem::copy_options::recursive);
+    return sWork;
 }

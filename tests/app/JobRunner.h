@@ -3,6 +3,8 @@
 // chosen file operations or allocations failing, or the process stopped by a signal at a
 // chosen file operation. The child counts what it met, so a test can go through every point.
 
+#include "tests/support/TestSupport.h"
+
 #include <string>
 #include <vector>
 
@@ -28,3 +30,18 @@ struct JobResult {
 // Runs the tool with the arguments in the folder sDir.
 JobResult runJob(const std::string& sDir, const std::vector<std::string>& aArguments,
                  const JobPlan& plan);
+
+// The folder a test suite runs its jobs in: a base folder that the suite fills once, and a
+// fresh copy of it for every run. It lies in /dev/shm where that can be written, since the
+// jobs flush thousands of files to the device.
+class JobWorkspace {
+public:
+    JobWorkspace();
+    const std::string& base() const { return _sBase; }
+    // Replaces the work folder by a copy of the base folder and gives its path.
+    std::string freshWork() const;
+
+private:
+    ScratchDir _scratch;
+    std::string _sBase;
+};

@@ -23,8 +23,8 @@ const int STOPS = 24;  // moments spread over the run, besides its last operatio
 class KillTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        s_pScratch = new ScratchDir("/dev/shm");
-        const fs::path base = fs::path(s_pScratch->path()) / "base";
+        s_pWorkspace = new JobWorkspace;
+        const fs::path base = s_pWorkspace->base();
         fs::create_directories(base / "BIG");
         for (int t = 0; t < TABLES; ++t) {
             std::string sSource;
@@ -39,37 +39,28 @@ protected:
         }
         writeWholeFile((base / "BIG.tev").string(), "the old archive");
         writeWholeFile((base / "keys.txt").string(), "OLD_KEY\r\n");
-        s_sBase = base.string();
     }
     static void TearDownTestSuite() {
-        delete s_pScratch;
-        s_pScratch = nullptr;
-    }
-    static fs::path freshWork() {
-        const fs::path work = fs::path(s_pScratch->path()) / "work";
-        fs::remove_all(work);
-        fs::copy(s_sBase, work, fs::copy_options::recursive);
-        return work;
+        delete s_pWorkspace;
+        s_pWorkspace = nullptr;
     }
 
-    static ScratchDir* s_pScratch;
-    static std::string s_sBase;
+    static JobWorkspace* s_pWorkspace;
 };
 
-ScratchDir* KillTest::s_pScratch = nullptr;
-std::string KillTest::s_sBase;
+JobWorkspace* KillTest::s_pWorkspace = nullptr;
 
 TEST_F(KillTest, AStoppedCompileLeavesTheOldArchiveOrTheNewOne) {
     const std::vector<std::string> aArguments = {"BIG/", "--writekeys", "keys.txt"};
     JobPlan plan;
     plan.nAnswer = IDCANCEL;
-    fs::path work = freshWork();
+    fs::path work = s_pWorkspace->freshWork();
     const JobResult reference = runJob(work.string(), aArguments, plan);
     ASSERT_EQ(reference.nStatus, 0) << reference.sOutput;
     const std::string sNewArchive = readWholeFile((work / "BIG.tev").string());
     const std::string sNewKeys = readWholeFile((work / "keys.txt").string());
-    const std::string sOldArchive = readWholeFile(s_sBase + "/BIG.tev");
-    const std::string sOldKeys = readWholeFile(s_sBase + "/keys.txt");
+    const std::string sOldArchive = readWholeFile(s_pWorkspace->base() + "/BIG.tev");
+    const std::string sOldKeys = readWholeFile(s_pWorkspace->base() + "/keys.txt");
     const int nOps = reference.plan.nOps;
     ASSERT_GT(nOps, STOPS);
 
@@ -88,7 +79,7 @@ TEST_F(KillTest, AStoppedCompileLeavesTheOldArchiveOrTheNewOne) {
             stopped.nAnswer = IDCANCEL;
             stopped.nSignalOp = nStop;
             stopped.nSignal = nSignal;
-            work = freshWork();
+            work = s_pWorkspace->freshWork();
             const JobResult result = runJob(work.string(), aArguments, stopped);
             ASSERT_TRUE(result.plan.bMet);
             EXPECT_EQ(result.nStatus, 128 + nSignal) << result.sOutput;

@@ -44,43 +44,6 @@ void checkKeys(const TevFile& file) {
     }
 }
 
-bool sameValue(const TevChar* p1, const TevChar* p2) {
-    while (*p1 != 0 && *p1 == *p2) {
-        ++p1;
-        ++p2;
-    }
-    return *p1 == *p2;
-}
-
-void checkSame(const TevFile& written, const TevFile& loaded) {
-    if (written.getTableCount() != loaded.getTableCount()) {
-        FuzzFail("%d tables written, %d loaded back", written.getTableCount(),
-                 loaded.getTableCount());
-    }
-    for (int i = 0; i < written.getTableCount(); ++i) {
-        const char* pszName = written.getTable(i)->_szName;
-        if (strncmp(pszName, loaded.getTable(i)->_szName, TEV_TABLE_NAME_SIZE) != 0) {
-            FuzzFail("table %d written as '%.8s', loaded back as '%.8s'", i, pszName,
-                     loaded.getTable(i)->_szName);
-        }
-        const CKeyArray* pWritten = written.getKeys(i);
-        const CKeyArray* pLoaded = loaded.getKeys(i);
-        if (pWritten->_nCount != pLoaded->_nCount ||
-            written.getData(i)->_nCount != loaded.getData(i)->_nCount) {
-            FuzzFail("table '%.8s': %u keys and %u characters written, %u and %u loaded back",
-                     pszName, pWritten->_nCount, written.getData(i)->_nCount, pLoaded->_nCount,
-                     loaded.getData(i)->_nCount);
-        }
-        for (UInt32 k = 0; k < pWritten->_nCount; ++k) {
-            if (pWritten->_pKeys[k]._nHash != pLoaded->_pKeys[k]._nHash ||
-                !sameValue(pWritten->_pKeys[k]._pValue, pLoaded->_pKeys[k]._pValue)) {
-                FuzzFail("table '%.8s' key %u (0x%08X) changed when loaded back", pszName, k,
-                         pWritten->_pKeys[k]._nHash);
-            }
-        }
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -112,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize) {
     }
     TevFile* pAgain = new TevFile;
     pAgain->openFile(sAgain.c_str());
-    checkSame(*pFile, *pAgain);
+    FuzzCheckSameArchive(*pFile, *pAgain);
     delete pAgain;
     pFile->loadKeys(sKeys.c_str());
     if (pFile->getTableCount() > 1) {

@@ -1,6 +1,7 @@
 // Shared support of the fuzz targets.
 #include "tests/fuzz/FuzzSupport.h"
 
+#include "archive/TevFile.h"
 #include "core/memory/MemoryMgr.h"
 #include "platform/TestHooks.h"
 #include "platform/Win32.h"
@@ -15,6 +16,14 @@
 #include <vector>
 
 namespace {
+
+bool sameValue(const TevChar* p1, const TevChar* p2) {
+    while (*p1 != 0 && *p1 == *p2) {
+        ++p1;
+        ++p2;
+    }
+    return *p1 == *p2;
+}
 
 std::string s_sScratch;  // the process's scratch folder
 std::string s_sWork;     // s_sScratch/work: emptied for every input
@@ -182,4 +191,40 @@ std::string FuzzReadFile(const std::string& sPath) {
     }
     fclose(pFile);
     return sContent;
+}
+
+void FuzzCheckSameArchive(const TevFile& written, const TevFile& loaded) {
+    if (written.getTableCount() != loaded.getTableCount()) {
+        FuzzFail("%d tables written, %d loaded", written.getTableCount(),
+                 loaded.getTableCount());
+    }
+    for (int i = 0; i < written.getTableCount(); ++i) {
+        const char* pszName = written.getTable(i)->_szName;
+        if (strncmp(pszName, loaded.getTable(i)->_szName, TEV_TABLE_NAME_SIZE) != 0) {
+            FuzzFail("table %d written as '%.8s', loaded as '%.8s'", i, pszName,
+                     loaded.getTable(i)->_szName);
+        }
+        const CKeyArray* pWrittenKeys = written.getKeys(i);
+        const CKeyArray* pLoadedKeys = loaded.getKeys(i);
+        if (pWrittenKeys->_nCount != pLoadedKeys->_nCount) {
+            FuzzFail("table '%.8s': %u keys written, %u loaded", pszName, pWrittenKeys->_nCount,
+                     pLoadedKeys->_nCount);
+        }
+        if (written.getData(i)->_nCount != loaded.getData(i)->_nCount) {
+            FuzzFail("table '%.8s': %u characters written, %u loaded", pszName,
+                     written.getData(i)->_nCount, loaded.getData(i)->_nCount);
+        }
+        for (UInt32 k = 0; k < pWrittenKeys->_nCount; ++k) {
+            const KeyEntry& writtenKey = pWrittenKeys->_pKeys[k];
+            const KeyEntry& loadedKey = pLoadedKeys->_pKeys[k];
+            if (writtenKey._nHash != loadedKey._nHash) {
+                FuzzFail("table '%.8s' key %u: 0x%08X written, 0x%08X loaded", pszName, k,
+                         writtenKey._nHash, loadedKey._nHash);
+            }
+            if (!sameValue(writtenKey._pValue, loadedKey._pValue)) {
+                FuzzFail("table '%.8s' key 0x%08X: the value changed", pszName,
+                         writtenKey._nHash);
+            }
+        }
+    }
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class TevFile;
+
 // Starts the memory manager, installs the report answer and makes the scratch folder; once
 // per process, from LLVMFuzzerInitialize.
 void FuzzInit();
@@ -23,6 +25,10 @@ void FuzzCheckWorkArea(const char* const* apszAllowed);
 // Writes the bytes to the file at sPath, replacing it; aborts when that fails.
 void FuzzWriteFile(const std::string& sPath, const uint8_t* pData, size_t nSize);
 std::string FuzzReadFile(const std::string& sPath);
+
+// Ends the run as a finding unless the archive loaded back holds the tables, keys and values
+// of the archive written, in the same order.
+void FuzzCheckSameArchive(const TevFile& written, const TevFile& loaded);
 
 // Ends the process as a finding: the message on standard error, then abort, which libFuzzer
 // records with the input.

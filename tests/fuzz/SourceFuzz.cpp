@@ -17,49 +17,6 @@
 
 namespace {
 
-bool sameValue(const TevChar* p1, const TevChar* p2) {
-    while (*p1 != 0 && *p1 == *p2) {
-        ++p1;
-        ++p2;
-    }
-    return *p1 == *p2;
-}
-
-void checkSame(const TevFile& written, const TevFile& loaded) {
-    if (written.getTableCount() != loaded.getTableCount()) {
-        FuzzFail("%d tables written, %d loaded", written.getTableCount(),
-                 loaded.getTableCount());
-    }
-    for (int i = 0; i < written.getTableCount(); ++i) {
-        const char* pszName = written.getTable(i)->_szName;
-        if (strncmp(pszName, loaded.getTable(i)->_szName, TEV_TABLE_NAME_SIZE) != 0) {
-            FuzzFail("table %d written as '%s', loaded as '%.8s'", i, pszName,
-                     loaded.getTable(i)->_szName);
-        }
-        const CKeyArray* pWrittenKeys = written.getKeys(i);
-        const CKeyArray* pLoadedKeys = loaded.getKeys(i);
-        if (pWrittenKeys->_nCount != pLoadedKeys->_nCount) {
-            FuzzFail("table '%s': %u keys written, %u loaded", pszName, pWrittenKeys->_nCount,
-                     pLoadedKeys->_nCount);
-        }
-        if (written.getData(i)->_nCount != loaded.getData(i)->_nCount) {
-            FuzzFail("table '%s': %u characters written, %u loaded", pszName,
-                     written.getData(i)->_nCount, loaded.getData(i)->_nCount);
-        }
-        for (UInt32 k = 0; k < pWrittenKeys->_nCount; ++k) {
-            const KeyEntry& writtenKey = pWrittenKeys->_pKeys[k];
-            const KeyEntry& loadedKey = pLoadedKeys->_pKeys[k];
-            if (writtenKey._nHash != loadedKey._nHash) {
-                FuzzFail("table '%s' key %u: 0x%08X written, 0x%08X loaded", pszName, k,
-                         writtenKey._nHash, loadedKey._nHash);
-            }
-            if (!sameValue(writtenKey._pValue, loadedKey._pValue)) {
-                FuzzFail("table '%s' key 0x%08X: the value changed", pszName, writtenKey._nHash);
-            }
-        }
-    }
-}
-
 bool compileInto(TevFile* pFile, const std::string& sSource, const char* pszTable) {
     HANDLE hFile = _INVALID_HANDLE;
     if (openFileHandle(&hFile, sSource.c_str(), FILE_MODE_READ) != 0) {
@@ -78,7 +35,7 @@ void writeAndLoadBack(TevFile* pFile, const std::string& sArchive) {
     if (!pLoaded->openFile(sArchive.c_str())) {
         FuzzFail("the archive '%s' does not load", sArchive.c_str());
     }
-    checkSame(*pFile, *pLoaded);
+    FuzzCheckSameArchive(*pFile, *pLoaded);
     delete pLoaded;
 }
 
