@@ -19,17 +19,14 @@ namespace {
 // The key database that names colliding keys while sortKeys runs; null otherwise.
 KeyDatabase* s_pCurrentKeyDatabase = nullptr;
 
-bool isHashBefore(const KeyEntry& key1, const KeyEntry& key2) {
-    return key1._nHash < key2._nHash;
-}
-
 // Keys of distinct hashes have one order only, whichever sort finds it, while equal hashes
 // are a collision, whose warnings come from the very comparisons that qsort makes. So the
 // keys are sorted on a copy first, which takes their place unless it shows two equal hashes.
 bool sortDistinctKeys(KeyEntry* aKeys, UInt32 nCount) {
     KeyEntry* aCopy = new KeyEntry[nCount];
     memcpy(aCopy, aKeys, nCount * sizeof(KeyEntry));
-    std::sort(aCopy, aCopy + nCount, isHashBefore);
+    std::sort(aCopy, aCopy + nCount,
+              [](const KeyEntry& key1, const KeyEntry& key2) { return key1._nHash < key2._nHash; });
     bool bDistinct = true;
     for (UInt32 i = 1; i < nCount && bDistinct; ++i) {
         bDistinct = aCopy[i - 1]._nHash != aCopy[i]._nHash;

@@ -104,7 +104,7 @@ public:
 private:
     class BinaryReader;  // the steps of loadBinaryData
     void sortTables();
-    void addValue(int iTable, UInt32 nHash, char* pszValue);
+    void addValue(int iTable, UInt32 nHash, const char* pValue, UInt32 nChars);
     // Writes table iTable, named pszTable, through out. False only when a value has no key:
     // the text before it stays written. Failed writes are the writer's to tell.
     bool writeTableSource(CFileWriter& out, int iTable, const char* pszTable);

@@ -45,6 +45,38 @@ struct KeyOrigin {
 
 const UInt32 NO_LABEL = 0xFFFFFFFFu;
 
+// What a byte does to the scan: the runs of bytes that leave the mode as it is go through the
+// fast paths below, which stop at any byte that needs more.
+enum eByteClass : UInt8 {
+    BYTE_PLAIN,       // any other byte
+    BYTE_STRUCTURAL,  // '[', ']', '{', '}'
+    BYTE_CR,
+    BYTE_LF,
+    BYTE_NUL
+};
+
+struct ByteClasses {
+    UInt8 _aClasses[256];  // eByteClass of each byte value
+};
+
+constexpr ByteClasses makeByteClasses() {
+    ByteClasses classes{};
+    classes._aClasses[static_cast<UInt8>('[')] = BYTE_STRUCTURAL;
+    classes._aClasses[static_cast<UInt8>(']')] = BYTE_STRUCTURAL;
+    classes._aClasses[static_cast<UInt8>('{')] = BYTE_STRUCTURAL;
+    classes._aClasses[static_cast<UInt8>('}')] = BYTE_STRUCTURAL;
+    classes._aClasses[static_cast<UInt8>('\r')] = BYTE_CR;
+    classes._aClasses[static_cast<UInt8>('\n')] = BYTE_LF;
+    classes._aClasses[0] = BYTE_NUL;
+    return classes;
+}
+
+constexpr ByteClasses s_byteClasses = makeByteClasses();
+
+UInt8 byteClass(char c) {
+    return s_byteClasses._aClasses[static_cast<UInt8>(c)];
+}
+
 // Working state of one compilation.
 struct SourceState {
     CStack<eMode, MODE_STACK_SLOTS> _aModes;  // open modes, MODE_TEXT at the bottom
@@ -53,6 +85,7 @@ struct SourceState {
     UInt32 _nLabelChars;      // characters in _szLabel
     char _szValue[VALUE_SIZE];  // the value being collected
     UInt32 _nValueCount;      // characters taken for the value, also past 1023
+    UInt32 _nNulAt;           // where the value's first NUL stands, once _bNulSeen
     UInt32 _nKey;             // key of the last label closed; 0 before the first
     bool _bKeyValid;          // false after a 0X label that does not fit 32 bits
     bool _bLabelSeen;         // a label has been closed
@@ -74,7 +107,16 @@ struct SourceState {
 void resetValue(SourceState& state) {
     state._szValue[0] = 0;
     state._nValueCount = 0;
+    state._nNulAt = 0;
     state._bNulSeen = false;
+}
+
+// Characters of the value that are stored: those before its first NUL, at most 1023.
+UInt32 valueChars(const SourceState& state) {
+    if (state._bNulSeen) {
+        return state._nNulAt;
+    }
+    return state._nValueCount < VALUE_SIZE - 1 ? state._nValueCount : VALUE_SIZE - 1;
 }
 
 void startState(SourceState& state, const char* pszTable, const char* pszPath) {
@@ -155,8 +197,8 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
         ConsolePrint("Warning: Label '%s' is too long!", shownLabel(state));
         printLocation(state, state._nLabelLine);
     }
-    pKeyDatabase->addKey(state._szLabel);
     state._nKey = hashKeyName(state._szLabel);
+    pKeyDatabase->addKey(state._szLabel, state._nKey);
 }
 
 // A 0 byte adds nothing to the label, which is a C string.
@@ -181,6 +223,7 @@ void appendValueChar(SourceState& state, char c) {
     }
     if (c == 0 && !state._bNulSeen && state._nValueCount < VALUE_SIZE - 1) {
         state._bNulSeen = true;
+        state._nNulAt = state._nValueCount;
         ConsolePrint("Warning: NUL byte in the text of label '%s' in table '%s' ends the text "
                      "there!",
                      shownLabel(state), state._pszTable);
@@ -195,6 +238,69 @@ void appendValueChar(SourceState& state, char c) {
         state._szValue[state._nValueCount - 1] = c;
         state._szValue[state._nValueCount] = 0;
     }
+}
+
+// The fast path of value text: takes the bytes from i on as appendValueChar would, as long as
+// they draw no warning, and returns where it stopped: at a structural byte, a NUL or the byte
+// that would pass the 1023 characters, which the byte-by-byte scan then takes.
+UInt32 takeValueRun(SourceState& state, const char* pSource, UInt32 i, UInt32 nBytes) {
+    char* pValue = state._szValue;
+    UInt32 nCount = state._nValueCount;
+    UInt32 nLine = state._nLine;
+    for (; i < nBytes; ++i) {
+        const char c = pSource[i];
+        const UInt8 nClass = byteClass(c);
+        if (nClass == BYTE_PLAIN) {
+            if (nCount >= VALUE_SIZE - 1) {
+                break;
+            }
+            if (nCount == 0) {
+                if (c == ' ') {
+                    continue;
+                }
+                state._nValueLine = nLine;
+            }
+            pValue[nCount++] = c;
+        } else if (nClass == BYTE_LF) {
+            ++nLine;
+        } else if (nClass != BYTE_CR) {
+            break;
+        }
+    }
+    if (nCount < VALUE_SIZE) {
+        pValue[nCount] = 0;
+    }
+    state._nValueCount = nCount;
+    state._nLine = nLine;
+    return i;
+}
+
+// The fast path of a label: every byte up to the next structural one is a label character.
+UInt32 takeLabelRun(SourceState& state, const char* pSource, UInt32 i, UInt32 nBytes) {
+    for (; i < nBytes; ++i) {
+        const char c = pSource[i];
+        const UInt8 nClass = byteClass(c);
+        if (nClass == BYTE_STRUCTURAL) {
+            break;
+        }
+        appendLabelChar(state, c);
+        state._nLine += nClass == BYTE_LF ? 1 : 0;
+    }
+    return i;
+}
+
+// The fast path of a comment: its bytes up to the next structural one count only their lines.
+UInt32 skipCommentRun(SourceState& state, const char* pSource, UInt32 i, UInt32 nBytes) {
+    UInt32 nLine = state._nLine;
+    for (; i < nBytes; ++i) {
+        const UInt8 nClass = byteClass(pSource[i]);
+        if (nClass == BYTE_STRUCTURAL) {
+            break;
+        }
+        nLine += nClass == BYTE_LF ? 1 : 0;
+    }
+    state._nLine = nLine;
+    return i;
 }
 
 // Past the stack's capacity an opener ('[' or '{') is dropped with a warning: its text goes
@@ -375,12 +481,23 @@ void markSharedKeys(const CKeyArray& keys, const CDataArray& data, KeyOrigin* aO
 }
 
 // Sources hold at most one stored key per '[' and one for the text before the first label.
+// The '['s are counted in blocks of a fixed size, which the compiler turns into vector code.
 UInt32 countOriginSlots(const char* pSource, UInt32 nBytes) {
+    const UInt32 BLOCK_BYTES = 64;
     UInt32 nSlots = 1;
-    for (UInt32 i = 0; i < nBytes && nSlots < TEV_MAX_TABLE_KEYS; ++i) {
+    UInt32 i = 0;
+    for (; i + BLOCK_BYTES <= nBytes && nSlots < TEV_MAX_TABLE_KEYS; i += BLOCK_BYTES) {
+        const char* pBlock = pSource + i;
+        UInt32 nInBlock = 0;
+        for (UInt32 k = 0; k < BLOCK_BYTES; ++k) {
+            nInBlock += pBlock[k] == '[' ? 1 : 0;
+        }
+        nSlots += nInBlock;
+    }
+    for (; i < nBytes && nSlots < TEV_MAX_TABLE_KEYS; ++i) {
         nSlots += pSource[i] == '[' ? 1 : 0;
     }
-    return nSlots;
+    return nSlots < TEV_MAX_TABLE_KEYS ? nSlots : TEV_MAX_TABLE_KEYS;
 }
 
 // Reads the whole source into a new buffer with a 0 behind it; *pnBytes is what was read.
@@ -510,7 +627,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             return;
         }
         const UInt32 nKeysBefore = _aKeys[iTable]._nCount;
-        addValue(iTable, state._nKey, state._szValue);
+        addValue(iTable, state._nKey, state._szValue, valueChars(state));
         if (_aKeys[iTable]._nCount > nKeysBefore && nOrigins < nOriginSlots) {
             KeyOrigin& origin = aOrigins[nOrigins];
             origin._nHash = state._nKey;
@@ -525,7 +642,22 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         }
     };
 
-    for (UInt32 i = 0; i < nBytes; ++i) {
+    UInt32 i = 0;
+    while (i < nBytes) {
+        // A run of bytes that changes no mode goes through its mode's fast path; the byte that
+        // stops it goes through the byte-by-byte scan.
+        eMode eTop = MODE_TEXT;
+        state._aModes._top(&eTop);
+        if (eTop == MODE_TEXT) {
+            i = takeValueRun(state, pSource, i, nBytes);
+        } else if (eTop == MODE_LABEL) {
+            i = takeLabelRun(state, pSource, i, nBytes);
+        } else {
+            i = skipCommentRun(state, pSource, i, nBytes);
+        }
+        if (i >= nBytes) {
+            break;
+        }
         const char c = pSource[i];
         if (c == '[' || c == '{') {
             if (!stackHasRoom(state)) {
@@ -543,8 +675,6 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                     resetValue(state);
                 }
                 state._bLabelPending = false;
-                eMode eTop = MODE_TEXT;
-                state._aModes._top(&eTop);
                 state._bLabelInComment = eTop == MODE_COMMENT;
                 state._aModes.push(MODE_LABEL);
                 state._szLabel[0] = 0;
@@ -558,18 +688,15 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                 deriveKey(state, _pKeyDatabase);
                 resetValue(state);
             }
-        } else {
-            eMode eTop = MODE_TEXT;
-            state._aModes._top(&eTop);
-            if (eTop == MODE_LABEL) {
-                appendLabelChar(state, c);
-            } else if (eTop == MODE_TEXT) {
-                appendValueChar(state, c);
-            }
+        } else if (eTop == MODE_LABEL) {
+            appendLabelChar(state, c);
+        } else if (eTop == MODE_TEXT) {
+            appendValueChar(state, c);
         }
         if (c == '\n') {
             ++state._nLine;
         }
+        ++i;
     }
     // The last label's text is stored as every other; the text of an empty label '[]' that
     // ends the file is not, since its label is empty.
@@ -590,13 +717,13 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     // the warning for each label that stands twice, with both lines.
     sortKeys(iTable);
     markSharedKeys(_aKeys[iTable], _aData[iTable], aOrigins, nOrigins, pSource, nBytes);
-    for (UInt32 i = 0; i < nOrigins; ++i) {
-        if (aOrigins[i]._bSharesKey) {
-            printLocation(state, aOrigins[i]._nLine);
+    for (UInt32 iOrigin = 0; iOrigin < nOrigins; ++iOrigin) {
+        if (aOrigins[iOrigin]._bSharesKey) {
+            printLocation(state, aOrigins[iOrigin]._nLine);
         }
     }
-    for (UInt32 i = 0; i < nOrigins; ++i) {
-        const KeyOrigin& origin = aOrigins[i];
+    for (UInt32 iOrigin = 0; iOrigin < nOrigins; ++iOrigin) {
+        const KeyOrigin& origin = aOrigins[iOrigin];
         if (origin._nDuplicateOf != NO_LABEL) {
             char szLabel[LABEL_SIZE];
             labelAt(pSource, nBytes, origin._nLabelStart, szLabel);
@@ -614,14 +741,13 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     return bRead;
 }
 
-// Trims trailing blanks and tabs (the first character always stays), then appends the value,
-// each byte widened with its sign (0x80-0xFF give 0xFF80-0xFFFF), its 0 and its key.
-void TevFile::addValue(int iTable, UInt32 nHash, char* pszValue) {
-    size_t nChars = strlen(pszValue);
-    while (nChars > 1 && (pszValue[nChars - 1] == ' ' || pszValue[nChars - 1] == '\t')) {
+// Trims trailing blanks and tabs from the nChars characters at pValue (the first character
+// always stays), then appends the value, each byte widened with its sign (0x80-0xFF give
+// 0xFF80-0xFFFF), its 0 and its key.
+void TevFile::addValue(int iTable, UInt32 nHash, const char* pValue, UInt32 nChars) {
+    while (nChars > 1 && (pValue[nChars - 1] == ' ' || pValue[nChars - 1] == '\t')) {
         --nChars;
     }
-    pszValue[nChars] = 0;
 
     CDataArray& data = _aData[iTable];
     CKeyArray& keys = _aKeys[iTable];
@@ -630,13 +756,24 @@ void TevFile::addValue(int iTable, UInt32 nHash, char* pszValue) {
     if (data._nCount + nChars + 1 > data._nCapacity || keys._nCount >= keys._nCapacity) {
         return;
     }
-    TevChar* pValue = data._pData + data._nCount;
-    for (size_t i = 0; i < nChars; ++i) {
-        pValue[i] = static_cast<TevChar>(static_cast<signed char>(pszValue[i]));
+    // Widened in blocks of a fixed size, which the compiler turns into vector code.
+    TevChar* pStored = data._pData + data._nCount;
+    const UInt32 BLOCK_CHARS = 16;
+    UInt32 i = 0;
+    for (; i + BLOCK_CHARS <= nChars; i += BLOCK_CHARS) {
+        signed char aBlock[BLOCK_CHARS];
+        memcpy(aBlock, pValue + i, BLOCK_CHARS);
+        TevChar* pBlock = pStored + i;
+        for (UInt32 k = 0; k < BLOCK_CHARS; ++k) {
+            pBlock[k] = static_cast<TevChar>(aBlock[k]);
+        }
     }
-    pValue[nChars] = 0;
-    keys._pKeys[keys._nCount]._pValue = pValue;
+    for (; i < nChars; ++i) {
+        pStored[i] = static_cast<TevChar>(static_cast<signed char>(pValue[i]));
+    }
+    pStored[nChars] = 0;
+    keys._pKeys[keys._nCount]._pValue = pStored;
     keys._pKeys[keys._nCount]._nHash = nHash;
     ++keys._nCount;
-    data._nCount += static_cast<UInt32>(nChars + 1);
+    data._nCount += nChars + 1;
 }

@@ -345,7 +345,17 @@ bool KeyDatabase::addKey(const char* pszKey) {
     if (!pszKey) {
         return false;
     }
-    if (_pszData && _pHashes && getKeyName(hashKeyName(pszKey))) {
+    return addKey(pszKey, hashKeyName(pszKey));
+}
+
+// The name's hash is given by a caller that has it already (the compiler hashes each label
+// once, for its key).
+bool KeyDatabase::addKey(const char* pszKey, UInt32 nHash) {
+    ASSERT(pszKey);
+    if (!pszKey) {
+        return false;
+    }
+    if (_pszData && _pHashes && getKeyName(nHash)) {
         return false;
     }
     const UInt32 nBytes = static_cast<UInt32>(strlen(pszKey)) + 1;
@@ -355,7 +365,7 @@ bool KeyDatabase::addKey(const char* pszKey) {
         growBlock(_pHashes, &_nHashCapacity, _nKeyCount + 1, sizeof(Hash)));
     Hash& entry = _pHashes[_nKeyCount];
     entry._nOffset = _nDataSize;
-    entry.update(_pszData);
+    entry._nHash = nHash;
     _nDataSize += nBytes;
     ++_nKeyCount;
     if (2 * _nKeyCount > _nIndexSlots) {

@@ -28,6 +28,8 @@ public:
     // The first name with that hash from the cursor on, or null; valid until the next change.
     const char* getKeyName(UInt32 nHash);
     bool addKey(const char* pszKey);
+    // The same with the name's hash, nHash == hashKeyName(pszKey), already known.
+    bool addKey(const char* pszKey, UInt32 nHash);
     // Hints for a caller that knows which hashes it will ask for: the first starts loading
     // the index slot of a hash, the second, asked a while later for the same hash, the name
     // it leads to. Neither changes anything, the cursor included.
