@@ -77,6 +77,20 @@ UInt8 byteClass(char c) {
     return s_byteClasses._aClasses[static_cast<UInt8>(c)];
 }
 
+// Names wait here a few labels' time before they enter the key database, while the index slot
+// of each loads: the database's name search would otherwise wait for memory at every label.
+// They enter in source order, before any warning of the scan (so that whatever the database
+// itself reports keeps its place among the warnings) and before the key sort, which names
+// keys from the database.
+const UInt32 KEYS_IN_FLIGHT = 8;
+
+struct PendingKeys {
+    char _aszNames[KEYS_IN_FLIGHT][LABEL_SIZE];  // a ring of names, upper-cased
+    UInt32 _aHashes[KEYS_IN_FLIGHT];              // the key hash of each
+    UInt32 _iFirst;                               // the oldest
+    UInt32 _nCount;                               // names waiting
+};
+
 // Working state of one compilation.
 struct SourceState {
     CStack<eMode, MODE_STACK_SLOTS> _aModes;  // open modes, MODE_TEXT at the bottom
@@ -102,6 +116,8 @@ struct SourceState {
     UInt32 _nCommentLine;     // line of the '{' of the outermost open comment
     UInt32 _nCommentStart;    // offset of that '{'
     char _szShown[4 * LABEL_SIZE];  // the label as the console shows it, under --utf8
+    KeyDatabase* _pKeyDatabase;  // where the names of the labels go
+    PendingKeys _pending;        // names on their way into _pKeyDatabase
 };
 
 void resetValue(SourceState& state) {
@@ -119,7 +135,8 @@ UInt32 valueChars(const SourceState& state) {
     return state._nValueCount < VALUE_SIZE - 1 ? state._nValueCount : VALUE_SIZE - 1;
 }
 
-void startState(SourceState& state, const char* pszTable, const char* pszPath) {
+void startState(SourceState& state, const char* pszTable, const char* pszPath,
+                KeyDatabase* pKeyDatabase) {
     state._aModes.push(MODE_TEXT);
     state._nDroppedOpeners = 0;
     memset(state._szLabel, 0, sizeof(state._szLabel));
@@ -139,6 +156,37 @@ void startState(SourceState& state, const char* pszTable, const char* pszPath) {
     state._nCommentDepth = 0;
     state._nCommentLine = 1;
     state._nCommentStart = 0;
+    state._pKeyDatabase = pKeyDatabase;
+    state._pending._iFirst = 0;
+    state._pending._nCount = 0;
+}
+
+void enterOldestKey(SourceState& state) {
+    PendingKeys& pending = state._pending;
+    state._pKeyDatabase->addKey(pending._aszNames[pending._iFirst],
+                                pending._aHashes[pending._iFirst]);
+    pending._iFirst = (pending._iFirst + 1) % KEYS_IN_FLIGHT;
+    --pending._nCount;
+}
+
+// Every name still waiting enters the key database.
+void enterPendingKeys(SourceState& state) {
+    while (state._pending._nCount > 0) {
+        enterOldestKey(state);
+    }
+}
+
+// The label just closed, with its hash, joins the names on their way into the database.
+void queueKey(SourceState& state, UInt32 nHash) {
+    PendingKeys& pending = state._pending;
+    if (pending._nCount == KEYS_IN_FLIGHT) {
+        enterOldestKey(state);
+    }
+    state._pKeyDatabase->prefetchSlot(nHash);
+    const UInt32 iSlot = (pending._iFirst + pending._nCount) % KEYS_IN_FLIGHT;
+    memcpy(pending._aszNames[iSlot], state._szLabel, state._nLabelChars + 1);
+    pending._aHashes[iSlot] = nHash;
+    ++pending._nCount;
 }
 
 // The label for a warning: under --utf8 in UTF-8, as the user wrote it, otherwise as it is.
@@ -179,13 +227,14 @@ bool readHexKey(const char* pszDigits, UInt32* pnKey) {
 }
 
 // Derives the current key from the label just closed: "0X" and hexadecimal digits give that
-// key as it stands; any other label is a name, entered into the key database and hashed.
-void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
+// key as it stands; any other label is a name, hashed and queued for the key database.
+void deriveKey(SourceState& state) {
     state._bLabelSeen = true;
     state._bLabelPending = true;
     state._bKeyValid = true;
-    if (state._szLabel[0] == '0' && state._szLabel[1] == 'X') {
+    if (state._szLabel[0] == '0' && state._nLabelChars >= 2 && state._szLabel[1] == 'X') {
         if (!readHexKey(state._szLabel + 2, &state._nKey)) {
+            enterPendingKeys(state);
             ConsolePrint("Warning: Label '%s' does not fit a 32-bit key, its value is left out!",
                          shownLabel(state));
             printLocation(state, state._nLabelLine);
@@ -194,11 +243,12 @@ void deriveKey(SourceState& state, KeyDatabase* pKeyDatabase) {
         return;
     }
     if (state._nLabelChars >= LONG_LABEL_CHARS) {
+        enterPendingKeys(state);
         ConsolePrint("Warning: Label '%s' is too long!", shownLabel(state));
         printLocation(state, state._nLabelLine);
     }
     state._nKey = hashKeyName(state._szLabel);
-    pKeyDatabase->addKey(state._szLabel, state._nKey);
+    queueKey(state, state._nKey);
 }
 
 // A 0 byte adds nothing to the label, which is a C string.
@@ -224,6 +274,7 @@ void appendValueChar(SourceState& state, char c) {
     if (c == 0 && !state._bNulSeen && state._nValueCount < VALUE_SIZE - 1) {
         state._bNulSeen = true;
         state._nNulAt = state._nValueCount;
+        enterPendingKeys(state);
         ConsolePrint("Warning: NUL byte in the text of label '%s' in table '%s' ends the text "
                      "there!",
                      shownLabel(state), state._pszTable);
@@ -231,6 +282,7 @@ void appendValueChar(SourceState& state, char c) {
     }
     ++state._nValueCount;
     if (state._nValueCount == VALUE_SIZE) {
+        enterPendingKeys(state);
         ConsolePrint("Warning: too long value for key '%s'!", shownLabel(state));
         printLocation(state, state._nValueLine);
     }
@@ -310,6 +362,7 @@ bool stackHasRoom(const SourceState& state) {
 }
 
 void dropOpener(SourceState& state, char cOpener) {
+    enterPendingKeys(state);
     ConsolePrint("Warning: '%c' nested too deeply in table '%s' after label '%s', dropped!",
                  cOpener, state._pszTable, shownLabel(state));
     printLocation(state, state._nLine);
@@ -324,6 +377,7 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
         return false;
     }
     if (state._aModes.count() <= 1) {
+        enterPendingKeys(state);
         ConsolePrint("Warning: stray '%c' in table '%s' after label '%s', dropped!", cCloser,
                      state._pszTable, shownLabel(state));
         printLocation(state, state._nLine);
@@ -342,10 +396,12 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
 void reportUnstoredText(SourceState& state, bool bAtEnd) {
     if (state._bLabelPending && state._nValueCount == 0 && state._bKeyValid &&
         !state._bLabelInComment) {
+        enterPendingKeys(state);
         ConsolePrint("Warning: Label '%s' in table '%s' has no text, no key is stored for it!",
                      shownLabel(state), state._pszTable);
         printLocation(state, state._nLabelLine);
     } else if (!state._bLabelSeen && state._szValue[0] != 0) {
+        enterPendingKeys(state);
         if (bAtEnd) {
             ConsolePrint("Warning: Text in table '%s' stands before any label and is left out!",
                          state._pszTable);
@@ -601,7 +657,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     UInt32 nOrigins = 0;
 
     SourceState state;
-    startState(state, pszTable, pszPath);
+    startState(state, pszTable, pszPath, _pKeyDatabase);
 
     // Stores the value collected so far under the current key, as far as the table has room.
     // A label inside a comment takes the text behind the comment, which was meant for the
@@ -609,6 +665,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     // yields no key.
     auto storeValue = [&]() {
         if (state._bLabelPending && state._bLabelInComment) {
+            enterPendingKeys(state);
             ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, the text "
                          "after it is stored under it!",
                          shownLabel(state), pszTable);
@@ -619,6 +676,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             return;
         }
         if (_aKeys[iTable]._nCount >= _aKeys[iTable]._nCapacity) {
+            enterPendingKeys(state);
             ConsolePrint("Warning: Table '%s' is full (%u keys), the value of label '%s' is "
                          "left out!",
                          pszTable, static_cast<unsigned>(_aKeys[iTable]._nCapacity),
@@ -685,7 +743,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         } else if (c == ']' || c == '}') {
             eMode ePopped = MODE_TEXT;
             if (popMode(state, c, &ePopped) && c == ']') {
-                deriveKey(state, _pKeyDatabase);
+                deriveKey(state);
                 resetValue(state);
             }
         } else if (eTop == MODE_LABEL) {
@@ -698,6 +756,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         }
         ++i;
     }
+    enterPendingKeys(state);
     // The last label's text is stored as every other; the text of an empty label '[]' that
     // ends the file is not, since its label is empty.
     reportOpenAtEnd(state, pSource, nBytes);

@@ -65,6 +65,7 @@ void* growBlock(void* pBlock, UInt32* pnCapacity, UInt32 nNeeded, UInt32 nUnitBy
 // name and its NUL end within the buffer's 32-bit size.
 const UInt32 SLOT_SHARED = 0xFFFFFFFFu;
 const UInt32 INDEX_MIN_SLOTS = 64;
+const UInt32 INDEX_PREFETCH_AHEAD = 8;  // entries between a slot's prefetch and its filing
 
 UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
     // Key hashes are CRCs: their low bits are already well mixed.
@@ -231,7 +232,11 @@ void KeyDatabase::rebuildIndex() {
         _nIndexSlots = nSlots;
     }
     memset(_pIndex, 0, _nIndexSlots * 2 * sizeof(UInt32));
+    // The slots are met at random: each is asked for a few entries ahead of its filing.
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
+        if (i + INDEX_PREFETCH_AHEAD < _nKeyCount) {
+            prefetchSlot(_pHashes[i + INDEX_PREFETCH_AHEAD]._nHash);
+        }
         indexEntry(i);
     }
 }
