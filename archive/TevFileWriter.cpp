@@ -35,9 +35,12 @@ void writeSourceByte(CFileWriter& out, UInt8 nByte, bool bUtf8) {
 }
 
 void writeSourceText(CFileWriter& out, const char* pszText) {
-    const bool bUtf8 = isUtf8Text();
+    if (!isUtf8Text()) {
+        out.Write(pszText, static_cast<UInt32>(strlen(pszText)));
+        return;
+    }
     for (const char* pc = pszText; *pc; ++pc) {
-        writeSourceByte(out, static_cast<UInt8>(*pc), bUtf8);
+        writeSourceByte(out, static_cast<UInt8>(*pc), true);
     }
 }
 
@@ -47,6 +50,47 @@ void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
     for (UInt32 i = 0; i < nChars; ++i) {
         writeSourceByte(out, static_cast<UInt8>(TevCharToByte(pText[i])), bUtf8);
     }
+}
+
+// Writes the value at pValue, its characters before its 0 but never past the nLeft left in
+// the table's block, converted as writeTevText converts them; returns how many it took.
+// *pbPlain tells whether it holds none of the characters that source text does not give back
+// wherever they stand: brackets, braces, line breaks and the codes 0x0080-0x7FFF. Values are
+// most of an archive's bytes, so the common case, codes that keep their low 8 bits, goes in
+// blocks through loops without branches.
+UInt32 writeValue(CFileWriter& out, const TevChar* pValue, UInt32 nLeft, bool* pbPlain) {
+    const UInt32 nChars = valueLength(pValue, nLeft);
+    if (isUtf8Text()) {
+        writeTevText(out, pValue, nChars);
+        *pbPlain = false;
+        return nChars;
+    }
+    const UInt32 BLOCK_CHARS = 1024;
+    char aBlock[BLOCK_CHARS];
+    bool bPlain = true;
+    for (UInt32 nDone = 0; nDone < nChars;) {
+        const UInt32 nBlock = nChars - nDone < BLOCK_CHARS ? nChars - nDone : BLOCK_CHARS;
+        const TevChar* pBlock = pValue + nDone;
+        UInt32 nWide = 0;
+        UInt32 nStructure = 0;
+        for (UInt32 i = 0; i < nBlock; ++i) {
+            const UInt16 nCode = static_cast<UInt16>(pBlock[i]);
+            nWide |= static_cast<UInt16>(nCode - 0x80u) < 0x7F80u ? 1u : 0u;
+            nStructure |= (nCode == '[') | (nCode == ']') | (nCode == '{') | (nCode == '}') |
+                          (nCode == '\r') | (nCode == '\n');
+            aBlock[i] = static_cast<char>(nCode);
+        }
+        if (nWide != 0) {
+            for (UInt32 i = 0; i < nBlock; ++i) {
+                aBlock[i] = TevCharToByte(pBlock[i]);
+            }
+        }
+        bPlain = bPlain && nWide == 0 && nStructure == 0;
+        out.Write(aBlock, nBlock);
+        nDone += nBlock;
+    }
+    *pbPlain = bPlain;
+    return nChars;
 }
 
 // Why a value written as source text would not compile back into the same value, or null when
@@ -343,7 +387,6 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
             return false;
         }
         prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
-        const UInt32 nChars = valueLength(pValue, data._nCount - iPos);
         if (_pMarks && _pMarks[iTable].IsFirstNew(iPos)) {
             out.WriteText("{ New in this version: not yet translated }\r\n");
         }
@@ -352,18 +395,23 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
         }
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {
-            out.WriteText("[");
+            out.WriteByte('[');
             writeSourceText(out, pszKeyName);
-            out.WriteText("]\r\n");
+            out.Write("]\r\n", 3);
         } else {
             ConsolePrint("Key for %s:0x%08X was not found!\n", pszTable, pKey->_nHash);
             char szLabel[LINE_SIZE];
             snprintf(szLabel, sizeof(szLabel), "[0x%08X]\r\n", pKey->_nHash);
             out.WriteText(szLabel);
         }
-        writeTevText(out, pValue, nChars);
-        out.WriteText("\r\n\r\n");
-        const char* pszWhy = whyNotCompiledBack(pValue, nChars);
+        bool bPlain = false;
+        const UInt32 nChars = writeValue(out, pValue, data._nCount - iPos, &bPlain);
+        out.Write("\r\n\r\n", 4);
+        const bool bBlankEnd = nChars > 0 && (pValue[0] == ' ' || pValue[nChars - 1] == ' ' ||
+                                              pValue[nChars - 1] == '\t');
+        const char* pszWhy = bPlain && !bBlankEnd && nChars <= TEV_MAX_VALUE_CHARS
+                                 ? nullptr
+                                 : whyNotCompiledBack(pValue, nChars);
         if (pszWhy) {
             char szLabel[LINE_SIZE];
             snprintf(szLabel, sizeof(szLabel), "0x%08X", pKey->_nHash);

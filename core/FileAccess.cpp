@@ -20,6 +20,10 @@ const int LINE_CHUNK_SIZE = 128;
 char s_szCurrentDir[MAX_PATH];
 bool s_bCurrentDirRefused = false;  // the last folder did not fit: opens fail until reset
 
+bool isMissing(UInt32 nError) {
+    return nError == ERROR_FILE_NOT_FOUND || nError == ERROR_PATH_NOT_FOUND;
+}
+
 }  // namespace
 
 UInt32 openPathHandle(HANDLE* phFile, const char* pszPath, int nMode) {
@@ -151,8 +155,11 @@ bool isSameFile(const char* pszPath1, const char* pszPath2) {
     HANDLE hFile1 = _INVALID_HANDLE;
     HANDLE hFile2 = _INVALID_HANDLE;
     bool bSame = false;
-    if (openPathHandle(&hFile1, pszPath1, FILE_MODE_READ) == 0 &&
-        openPathHandle(&hFile2, pszPath2, FILE_MODE_READ) == 0) {
+    const UInt32 nError1 = openPathHandle(&hFile1, pszPath1, FILE_MODE_READ);
+    const UInt32 nError2 = nError1 == 0 || isMissing(nError1)
+                               ? openPathHandle(&hFile2, pszPath2, FILE_MODE_READ)
+                               : nError1;
+    if (nError1 == 0 && nError2 == 0) {
         BY_HANDLE_FILE_INFORMATION info1;
         BY_HANDLE_FILE_INFORMATION info2;
         bSame = GetFileInformationByHandle(hFile1, &info1) &&
@@ -160,6 +167,10 @@ bool isSameFile(const char* pszPath1, const char* pszPath2) {
                 info1.dwVolumeSerialNumber == info2.dwVolumeSerialNumber &&
                 info1.nFileIndexHigh == info2.nFileIndexHigh &&
                 info1.nFileIndexLow == info2.nFileIndexLow;
+    } else if ((nError1 == 0 && isMissing(nError2)) || (nError2 == 0 && isMissing(nError1))) {
+        // A file that exists and one that does not are never one file: their full names
+        // need not be worked out, which would list the folders of the missing one.
+        bSame = false;
     } else {
         char szFull1[2 * PATH_BUFFER_SIZE];
         char szFull2[2 * PATH_BUFFER_SIZE];

@@ -45,5 +45,6 @@ private:
     UInt32 _nPosition;       // bytes handed in
     UInt32 _nUsed;           // bytes of _aBuffer not yet written
     bool _bFailed;           // a write failed; nothing more is written
-    UInt8 _aBuffer[4096];    // bytes gathered for the next write
+    UInt8 _aBuffer[65536];   // bytes gathered for the next write: a large write costs
+                             // no more than a small one
 };

@@ -35,9 +35,32 @@ constexpr CrcTable makeCrcTable() {
 
 constexpr CrcTable s_crcTable = makeCrcTable();
 
-// Key list separators; a NUL byte in the file separates names too.
+// One byte of a name into the key hash, a-z taken as A-Z.
+UInt32 crcStep(UInt32 nCrc, UInt8 c) {
+    const UInt32 nUpper = (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
+    return (nCrc >> 8) ^ s_crcTable._aRemainders[(nCrc ^ nUpper) & 0xFFu];
+}
+
+// Key list separators; a NUL byte in the file separates names too. A table, since every
+// byte of a key list of hundreds of thousands of names is asked about twice.
+struct SeparatorTable {
+    bool _abSeparator[256];
+};
+
+constexpr SeparatorTable makeSeparatorTable() {
+    SeparatorTable table{};
+    table._abSeparator[static_cast<UInt8>('\0')] = true;
+    table._abSeparator[static_cast<UInt8>('\r')] = true;
+    table._abSeparator[static_cast<UInt8>('\n')] = true;
+    table._abSeparator[static_cast<UInt8>('\t')] = true;
+    table._abSeparator[static_cast<UInt8>(' ')] = true;
+    return table;
+}
+
+constexpr SeparatorTable s_separators = makeSeparatorTable();
+
 bool isSeparator(char c) {
-    return c == '\0' || c == '\r' || c == '\n' || c == '\t' || c == ' ';
+    return s_separators._abSeparator[static_cast<UInt8>(c)];
 }
 
 // Grows or shrinks a buffer through the memory manager and marks the block as its users must.
@@ -65,7 +88,6 @@ void* growBlock(void* pBlock, UInt32* pnCapacity, UInt32 nNeeded, UInt32 nUnitBy
 // name and its NUL end within the buffer's 32-bit size.
 const UInt32 SLOT_SHARED = 0xFFFFFFFFu;
 const UInt32 INDEX_MIN_SLOTS = 64;
-const UInt32 INDEX_PREFETCH_AHEAD = 8;  // entries between a slot's prefetch and its filing
 
 UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
     // Key hashes are CRCs: their low bits are already well mixed.
@@ -111,11 +133,7 @@ UInt32 hashKeyName(const char* pszName) {
         return nCrc;
     }
     for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszName); *p; ++p) {
-        UInt32 c = *p;
-        if (c >= 'a' && c <= 'z') {
-            c -= 'a' - 'A';
-        }
-        nCrc = (nCrc >> 8) ^ s_crcTable._aRemainders[(nCrc ^ c) & 0xFFu];
+        nCrc = crcStep(nCrc, *p);
     }
     return nCrc;
 }
@@ -186,10 +204,11 @@ bool KeyDatabase::readFile(const char* pszFile) {
     _bCursorByName = false;
 
     UInt32 nWords = 0;
+    bool bInWord = false;
     for (UInt32 i = 0; i < _nDataSize; ++i) {
-        if (!isSeparator(_pszData[i]) && (i == 0 || isSeparator(_pszData[i - 1]))) {
-            ++nWords;
-        }
+        const bool bSeparator = isSeparator(_pszData[i]);
+        nWords += !bSeparator && !bInWord ? 1 : 0;
+        bInWord = !bSeparator;
     }
     if (nWords > 0) {
         _pHashes = static_cast<Hash*>(growBlock(_pHashes, &_nHashCapacity, nWords, sizeof(Hash)));
@@ -202,19 +221,19 @@ bool KeyDatabase::readFile(const char* pszFile) {
 // readFile has sized _pHashes for exactly the words found by the same rule.
 void KeyDatabase::parse() {
     _nKeyCount = 0;
-    bool bInWord = false;
-    for (UInt32 i = 0; i < _nDataSize; ++i) {
+    for (UInt32 i = 0; i < _nDataSize;) {
         if (isSeparator(_pszData[i])) {
-            _pszData[i] = '\0';
-            bInWord = false;
-        } else if (!bInWord) {
-            _pHashes[_nKeyCount]._nOffset = i;
-            ++_nKeyCount;
-            bInWord = true;
+            _pszData[i++] = '\0';
+            continue;
         }
-    }
-    for (UInt32 i = 0; i < _nKeyCount; ++i) {
-        _pHashes[i].update(_pszData);
+        // A name: hashed while it is split off, so that its bytes are read once.
+        Hash& entry = _pHashes[_nKeyCount++];
+        entry._nOffset = i;
+        UInt32 nCrc = 0xFFFFFFFFu;
+        for (; i < _nDataSize && !isSeparator(_pszData[i]); ++i) {
+            nCrc = crcStep(nCrc, static_cast<UInt8>(_pszData[i]));
+        }
+        entry._nHash = nCrc;
     }
     rebuildIndex();
     ConsolePrint("%d keys loaded", static_cast<int>(_nKeyCount));
@@ -232,10 +251,11 @@ void KeyDatabase::rebuildIndex() {
         _nIndexSlots = nSlots;
     }
     memset(_pIndex, 0, _nIndexSlots * 2 * sizeof(UInt32));
-    // The slots are met at random: each is asked for a few entries ahead of its filing.
+    // The slots are spread over the whole index: each is asked for a while before it is filed.
+    const UInt32 SLOTS_AHEAD = 16;
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
-        if (i + INDEX_PREFETCH_AHEAD < _nKeyCount) {
-            prefetchSlot(_pHashes[i + INDEX_PREFETCH_AHEAD]._nHash);
+        if (i + SLOTS_AHEAD < _nKeyCount) {
+            prefetchSlot(_pHashes[i + SLOTS_AHEAD]._nHash);
         }
         indexEntry(i);
     }

@@ -558,15 +558,15 @@ TEST_F(BinaryFormatTest, FailedReadsAreReportedAtEveryStep) {
 TEST_F(BinaryFormatTest, FailedWritesAreReported) {
     SKIP_WITHOUT_FAULT_HOOK();
     Values aValues;
-    for (int k = 0; k < 1500; ++k) {
-        aValues.push_back({"Key" + std::to_string(k), "value " + std::to_string(k)});
+    for (int k = 0; k < 6000; ++k) {
+        aValues.push_back({"Key" + std::to_string(k), "value of key " + std::to_string(k)});
     }
     TevFile reference;
     fillTable(reference, "MAIN", aValues, false);
     fillTable(reference, "OTHER", {{"Z", "z"}}, false);
     ASSERT_TRUE(writeArchive(reference, false, "reference.tev"));
     const std::string sExpected = readWholeFile(path("reference.tev"));
-    ASSERT_GT(sExpected.size(), 3 * 4096u);
+    ASSERT_GT(sExpected.size(), 3 * 65536u);
 
     const std::string sError = "Failed to write '" + path("out.tev") + "'!";
     for (int n = 0;; ++n) {
