@@ -79,16 +79,18 @@ UInt8 byteClass(char c) {
 
 // Names wait here a few labels' time before they enter the key database, while the index slot
 // of each loads: the database's name search would otherwise wait for memory at every label.
-// They enter in source order, before any warning of the scan (so that whatever the database
-// itself reports keeps its place among the warnings) and before the key sort, which names
-// keys from the database.
+// They enter in source order, before the key sort, which names keys from the database, and
+// before any warning of the scan unless the database has room for them all already (so that
+// whatever the database reports when it grows keeps its place among the warnings).
 const UInt32 KEYS_IN_FLIGHT = 8;
 
 struct PendingKeys {
     char _aszNames[KEYS_IN_FLIGHT][LABEL_SIZE];  // a ring of names, upper-cased
     UInt32 _aHashes[KEYS_IN_FLIGHT];              // the key hash of each
+    UInt32 _anBytes[KEYS_IN_FLIGHT];              // the bytes of each, its NUL included
     UInt32 _iFirst;                               // the oldest
     UInt32 _nCount;                               // names waiting
+    UInt32 _nBytes;                               // their bytes in all
 };
 
 // Working state of one compilation.
@@ -159,12 +161,14 @@ void startState(SourceState& state, const char* pszTable, const char* pszPath,
     state._pKeyDatabase = pKeyDatabase;
     state._pending._iFirst = 0;
     state._pending._nCount = 0;
+    state._pending._nBytes = 0;
 }
 
 void enterOldestKey(SourceState& state) {
     PendingKeys& pending = state._pending;
     state._pKeyDatabase->addKey(pending._aszNames[pending._iFirst],
                                 pending._aHashes[pending._iFirst]);
+    pending._nBytes -= pending._anBytes[pending._iFirst];
     pending._iFirst = (pending._iFirst + 1) % KEYS_IN_FLIGHT;
     --pending._nCount;
 }
@@ -176,6 +180,13 @@ void enterPendingKeys(SourceState& state) {
     }
 }
 
+// Before a warning of the scan.
+void enterKeysBeforeWarning(SourceState& state) {
+    if (!state._pKeyDatabase->hasRoomFor(state._pending._nCount, state._pending._nBytes)) {
+        enterPendingKeys(state);
+    }
+}
+
 // The label just closed, with its hash, joins the names on their way into the database.
 void queueKey(SourceState& state, UInt32 nHash) {
     PendingKeys& pending = state._pending;
@@ -184,8 +195,15 @@ void queueKey(SourceState& state, UInt32 nHash) {
     }
     state._pKeyDatabase->prefetchSlot(nHash);
     const UInt32 iSlot = (pending._iFirst + pending._nCount) % KEYS_IN_FLIGHT;
-    memcpy(pending._aszNames[iSlot], state._szLabel, state._nLabelChars + 1);
+    // Byte by byte: the label's bytes were just stored one by one, and a wider load of them
+    // would wait for those stores to finish.
+    char* pszName = pending._aszNames[iSlot];
+    for (UInt32 i = 0; i <= state._nLabelChars; ++i) {
+        pszName[i] = state._szLabel[i];
+    }
     pending._aHashes[iSlot] = nHash;
+    pending._anBytes[iSlot] = state._nLabelChars + 1;
+    pending._nBytes += state._nLabelChars + 1;
     ++pending._nCount;
 }
 
@@ -234,7 +252,7 @@ void deriveKey(SourceState& state) {
     state._bKeyValid = true;
     if (state._szLabel[0] == '0' && state._nLabelChars >= 2 && state._szLabel[1] == 'X') {
         if (!readHexKey(state._szLabel + 2, &state._nKey)) {
-            enterPendingKeys(state);
+            enterKeysBeforeWarning(state);
             ConsolePrint("Warning: Label '%s' does not fit a 32-bit key, its value is left out!",
                          shownLabel(state));
             printLocation(state, state._nLabelLine);
@@ -243,7 +261,7 @@ void deriveKey(SourceState& state) {
         return;
     }
     if (state._nLabelChars >= LONG_LABEL_CHARS) {
-        enterPendingKeys(state);
+        enterKeysBeforeWarning(state);
         ConsolePrint("Warning: Label '%s' is too long!", shownLabel(state));
         printLocation(state, state._nLabelLine);
     }
@@ -274,7 +292,7 @@ void appendValueChar(SourceState& state, char c) {
     if (c == 0 && !state._bNulSeen && state._nValueCount < VALUE_SIZE - 1) {
         state._bNulSeen = true;
         state._nNulAt = state._nValueCount;
-        enterPendingKeys(state);
+        enterKeysBeforeWarning(state);
         ConsolePrint("Warning: NUL byte in the text of label '%s' in table '%s' ends the text "
                      "there!",
                      shownLabel(state), state._pszTable);
@@ -282,7 +300,7 @@ void appendValueChar(SourceState& state, char c) {
     }
     ++state._nValueCount;
     if (state._nValueCount == VALUE_SIZE) {
-        enterPendingKeys(state);
+        enterKeysBeforeWarning(state);
         ConsolePrint("Warning: too long value for key '%s'!", shownLabel(state));
         printLocation(state, state._nValueLine);
     }
@@ -294,30 +312,39 @@ void appendValueChar(SourceState& state, char c) {
 
 // The fast path of value text: takes the bytes from i on as appendValueChar would, as long as
 // they draw no warning, and returns where it stopped: at a structural byte, a NUL or the byte
-// that would pass the 1023 characters, which the byte-by-byte scan then takes.
+// that would pass the 1023 characters, which the byte-by-byte scan then takes. A run of
+// ordinary bytes is copied whole, which also lets the value be read back in wide loads.
 UInt32 takeValueRun(SourceState& state, const char* pSource, UInt32 i, UInt32 nBytes) {
     char* pValue = state._szValue;
     UInt32 nCount = state._nValueCount;
     UInt32 nLine = state._nLine;
-    for (; i < nBytes; ++i) {
+    while (i < nBytes) {
         const char c = pSource[i];
         const UInt8 nClass = byteClass(c);
-        if (nClass == BYTE_PLAIN) {
-            if (nCount >= VALUE_SIZE - 1) {
-                break;
-            }
-            if (nCount == 0) {
-                if (c == ' ') {
-                    continue;
-                }
-                state._nValueLine = nLine;
-            }
-            pValue[nCount++] = c;
-        } else if (nClass == BYTE_LF) {
-            ++nLine;
-        } else if (nClass != BYTE_CR) {
+        if (nClass == BYTE_LF || nClass == BYTE_CR) {
+            nLine += nClass == BYTE_LF ? 1 : 0;
+            ++i;
+            continue;
+        }
+        if (nClass != BYTE_PLAIN || nCount >= VALUE_SIZE - 1) {
             break;
         }
+        if (nCount == 0) {
+            if (c == ' ') {
+                ++i;
+                continue;
+            }
+            state._nValueLine = nLine;
+        }
+        const UInt32 nRoom = VALUE_SIZE - 1 - nCount;
+        const UInt32 nEnd = nBytes - i < nRoom ? nBytes : i + nRoom;
+        UInt32 iEnd = i + 1;
+        while (iEnd < nEnd && byteClass(pSource[iEnd]) == BYTE_PLAIN) {
+            ++iEnd;
+        }
+        memcpy(pValue + nCount, pSource + i, iEnd - i);
+        nCount += iEnd - i;
+        i = iEnd;
     }
     if (nCount < VALUE_SIZE) {
         pValue[nCount] = 0;
@@ -362,7 +389,7 @@ bool stackHasRoom(const SourceState& state) {
 }
 
 void dropOpener(SourceState& state, char cOpener) {
-    enterPendingKeys(state);
+    enterKeysBeforeWarning(state);
     ConsolePrint("Warning: '%c' nested too deeply in table '%s' after label '%s', dropped!",
                  cOpener, state._pszTable, shownLabel(state));
     printLocation(state, state._nLine);
@@ -377,7 +404,7 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
         return false;
     }
     if (state._aModes.count() <= 1) {
-        enterPendingKeys(state);
+        enterKeysBeforeWarning(state);
         ConsolePrint("Warning: stray '%c' in table '%s' after label '%s', dropped!", cCloser,
                      state._pszTable, shownLabel(state));
         printLocation(state, state._nLine);
@@ -396,12 +423,12 @@ bool popMode(SourceState& state, char cCloser, eMode* peMode) {
 void reportUnstoredText(SourceState& state, bool bAtEnd) {
     if (state._bLabelPending && state._nValueCount == 0 && state._bKeyValid &&
         !state._bLabelInComment) {
-        enterPendingKeys(state);
+        enterKeysBeforeWarning(state);
         ConsolePrint("Warning: Label '%s' in table '%s' has no text, no key is stored for it!",
                      shownLabel(state), state._pszTable);
         printLocation(state, state._nLabelLine);
     } else if (!state._bLabelSeen && state._szValue[0] != 0) {
-        enterPendingKeys(state);
+        enterKeysBeforeWarning(state);
         if (bAtEnd) {
             ConsolePrint("Warning: Text in table '%s' stands before any label and is left out!",
                          state._pszTable);
@@ -665,7 +692,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     // yields no key.
     auto storeValue = [&]() {
         if (state._bLabelPending && state._bLabelInComment) {
-            enterPendingKeys(state);
+            enterKeysBeforeWarning(state);
             ConsolePrint("Warning: Label '%s' in table '%s' stands inside a comment, the text "
                          "after it is stored under it!",
                          shownLabel(state), pszTable);
@@ -676,7 +703,7 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             return;
         }
         if (_aKeys[iTable]._nCount >= _aKeys[iTable]._nCapacity) {
-            enterPendingKeys(state);
+            enterKeysBeforeWarning(state);
             ConsolePrint("Warning: Table '%s' is full (%u keys), the value of label '%s' is "
                          "left out!",
                          pszTable, static_cast<unsigned>(_aKeys[iTable]._nCapacity),

@@ -373,6 +373,11 @@ bool KeyDatabase::addKey(const char* pszKey) {
     return addKey(pszKey, hashKeyName(pszKey));
 }
 
+bool KeyDatabase::hasRoomFor(UInt32 nNames, UInt32 nBytes) const {
+    return _pszData && _pHashes && nBytes <= _nDataCapacity - _nDataSize &&
+           nNames <= _nHashCapacity - _nKeyCount && 2 * (_nKeyCount + nNames) <= _nIndexSlots;
+}
+
 // The name's hash is given by a caller that has it already (the compiler hashes each label
 // once, for its key).
 bool KeyDatabase::addKey(const char* pszKey, UInt32 nHash) {

@@ -30,6 +30,9 @@ public:
     bool addKey(const char* pszKey);
     // The same with the name's hash, nHash == hashKeyName(pszKey), already known.
     bool addKey(const char* pszKey, UInt32 nHash);
+    // Whether nNames more names of nBytes in all, their NULs included, fit in what the
+    // database holds already: adding them then allocates nothing, and so reports nothing.
+    bool hasRoomFor(UInt32 nNames, UInt32 nBytes) const;
     // Hints for a caller that knows which hashes it will ask for: the first starts loading
     // the index slot of a hash, the second, asked a while later for the same hash, the name
     // it leads to. Neither changes anything, the cursor included.

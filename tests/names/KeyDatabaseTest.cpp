@@ -3,6 +3,7 @@
 #include "names/KeyDatabase.h"
 
 #include "core/SourceEncoding.h"
+#include "core/memory/MemoryMgr.h"
 #include "platform/TestHooks.h"
 #include "tests/support/TestSupport.h"
 
@@ -223,6 +224,43 @@ TEST_F(KeyDatabaseTest, ManyAddedNamesStayFindable) {
         const std::string sName = "N" + std::to_string(i);
         EXPECT_STREQ(database.getKeyName(hashKeyName(sName.c_str())), sName.c_str());
     }
+}
+
+// Counts the memory manager's requests while it is set, failing none.
+int s_nAllocations = 0;
+
+bool countAllocation(UInt32) {
+    ++s_nAllocations;
+    return false;
+}
+
+// The compiler lets names wait before they enter the database, but not past a warning when
+// entering them could allocate (and so report): room must mean that adding allocates nothing,
+// and no room that it does. Batches of eight new names, as many as wait at most.
+TEST_F(KeyDatabaseTest, RoomForNamesMeansAddingThemAllocatesNothing) {
+    KeyDatabase database;
+    EXPECT_FALSE(database.hasRoomFor(1, 2));
+    int nWithRoom = 0;
+    int nWithout = 0;
+    for (int nBatch = 0; nBatch < 400; ++nBatch) {
+        std::vector<std::string> aNames;
+        UInt32 nBytes = 0;
+        for (int i = 0; i < 8; ++i) {
+            aNames.push_back("NAME" + std::to_string(nBatch * 8 + i));
+            nBytes += static_cast<UInt32>(aNames.back().size() + 1);
+        }
+        const bool bRoom = database.hasRoomFor(8, nBytes);
+        s_nAllocations = 0;
+        g_MemoryHooks.pfnFailAllocation = &countAllocation;
+        for (const std::string& sName : aNames) {
+            EXPECT_TRUE(database.addKey(sName.c_str(), hashKeyName(sName.c_str())));
+        }
+        g_MemoryHooks.pfnFailAllocation = nullptr;
+        EXPECT_EQ(s_nAllocations == 0, bRoom) << "batch " << nBatch;
+        ++(bRoom ? nWithRoom : nWithout);
+    }
+    EXPECT_GT(nWithRoom, 0);
+    EXPECT_GT(nWithout, 0);
 }
 
 TEST_F(KeyDatabaseTest, WriteAndReadBack) {
