@@ -3,6 +3,8 @@
 
 #include "core/FileAccess.h"
 
+#include <cstring>
+
 CDataArray::CDataArray() : _pData(nullptr), _nCount(0), _nCapacity(0) {}
 
 CDataArray::~CDataArray() {
@@ -48,9 +50,15 @@ bool CDataArray::readData(UInt32 nBytes, HANDLE hFile) {
     const UInt32 nWanted = nChars * 2;
     const UInt32 nDone = readFully(hFile, pBytes, nWanted);
     _nCount = nDone / 2;
-    for (UInt32 i = 0; i < _nCount; ++i) {
-        const UInt16 nCode = static_cast<UInt16>(pBytes[2 * i] | pBytes[2 * i + 1] << 8);
-        _pData[i] = static_cast<TevChar>(nCode);
+    // On a little-endian machine the bytes read are the characters already.
+    const UInt16 nProbe = 1;
+    UInt8 nFirstByte = 0;
+    memcpy(&nFirstByte, &nProbe, 1);
+    if (nFirstByte != 1) {
+        for (UInt32 i = 0; i < _nCount; ++i) {
+            const UInt16 nCode = static_cast<UInt16>(pBytes[2 * i] | pBytes[2 * i + 1] << 8);
+            _pData[i] = static_cast<TevChar>(nCode);
+        }
     }
     return nDone == nWanted;
 }

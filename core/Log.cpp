@@ -14,6 +14,7 @@
 namespace {
 
 const int LOG_BUFFER_SIZE = 4096;
+const size_t LOG_STAMP_BYTES = 48;  // a formatted timestamp at most
 const int LOG_TABLE_SIZE = 16;
 const size_t LOG_FILE_BUFFER_SIZE = 65536;
 const char* const PROGRAM_NAME = "tevtool";
@@ -25,9 +26,10 @@ const char* const s_apszLevelWords[] = {"", " OS", " Error", " Warning"};
 
 // Appends pszText to the bounded buffer; text that does not fit is cut.
 void appendText(char* pszBuffer, int* pnLength, const char* pszText) {
-    while (*pszText && *pnLength < LOG_BUFFER_SIZE - 1) {
-        pszBuffer[(*pnLength)++] = *pszText++;
-    }
+    const size_t nRoom = static_cast<size_t>(LOG_BUFFER_SIZE - 1 - *pnLength);
+    const size_t nTaken = strnlen(pszText, nRoom);
+    memcpy(pszBuffer + *pnLength, pszText, nTaken);
+    *pnLength += static_cast<int>(nTaken);
     pszBuffer[*pnLength] = '\0';
 }
 
@@ -155,18 +157,31 @@ void CLog::WriteLine(const char* pszLine) {
         _pfnEcho(pszLine);
     }
     if (_pFile) {
+        // The stamp, the line and its line feed go to the stream in one call.
+        char szEntry[LOG_STAMP_BYTES + LOG_BUFFER_SIZE + 1];
+        size_t nEntry = 0;
         if (_bTimestamp) {
             SYSTEMTIME time;
             GetLocalTime(&time);
             int nStamp = 0;
             const char* pszStamp = _stamp.Format(time, &nStamp);
-            fwrite(pszStamp, 1, static_cast<size_t>(nStamp), _pFile);
+            nEntry = static_cast<size_t>(nStamp) < LOG_STAMP_BYTES ? static_cast<size_t>(nStamp)
+                                                                  : LOG_STAMP_BYTES;
+            memcpy(szEntry, pszStamp, nEntry);
         }
         const size_t nLength = strlen(pszLine);
-        fwrite(pszLine, 1, nLength, _pFile);
-        if (nLength == 0 || pszLine[nLength - 1] != '\n') {
-            fputc('\n', _pFile);
+        if (nLength < LOG_BUFFER_SIZE) {
+            memcpy(szEntry + nEntry, pszLine, nLength);
+            nEntry += nLength;
+        } else {
+            fwrite(szEntry, 1, nEntry, _pFile);
+            fwrite(pszLine, 1, nLength, _pFile);
+            nEntry = 0;
         }
+        if (nLength == 0 || pszLine[nLength - 1] != '\n') {
+            szEntry[nEntry++] = '\n';
+        }
+        fwrite(szEntry, 1, nEntry, _pFile);
     }
     if (_pLock) {
         LeaveCriticalSection(_pLock);

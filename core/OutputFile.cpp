@@ -20,33 +20,43 @@ const int MAX_BACKUPS = 999;
 
 COutputFile* s_pOpenOutputs = nullptr;  // outputs open now, the latest first
 
-// Reads a file from its start, leaving out the bytes of one range.
+// Reads a file from its start, leaving out the bytes of one range, a run of bytes at a time.
 class CSkippingReader {
 public:
     CSkippingReader(HANDLE hFile, UInt32 nSkipStart, UInt32 nSkipEnd)
         : _hFile(hFile), _nSkipStart(nSkipStart), _nSkipEnd(nSkipEnd), _nOffset(0), _nUsed(0),
           _iNext(0), _bFailed(false) {}
 
-    // The next byte, -1 at the end of the file or after a failed read.
-    int Next() {
+    // The next bytes that follow each other in the file outside the range: *ppRun points at
+    // them; 0 at the end of the file or after a failed read.
+    UInt32 NextRun(const UInt8** ppRun) {
         for (;;) {
             if (_iNext == _nUsed) {
                 DWORD nRead = 0;
                 if (!ReadFile(_hFile, _aBuffer, sizeof(_aBuffer), &nRead, nullptr)) {
                     _bFailed = true;
-                    return -1;
+                    return 0;
                 }
                 if (nRead == 0) {
-                    return -1;
+                    return 0;
                 }
                 _nUsed = nRead;
                 _iNext = 0;
             }
-            const UInt32 nOffset = _nOffset++;
-            const UInt8 c = _aBuffer[_iNext++];
-            if (nOffset < _nSkipStart || nOffset >= _nSkipEnd) {
-                return c;
+            UInt32 nRun = _nUsed - _iNext;
+            if (_nOffset >= _nSkipStart && _nOffset < _nSkipEnd) {
+                const UInt32 nSkip = _nSkipEnd - _nOffset < nRun ? _nSkipEnd - _nOffset : nRun;
+                _iNext += nSkip;
+                _nOffset += nSkip;
+                continue;
             }
+            if (_nOffset < _nSkipStart && _nSkipStart - _nOffset < nRun) {
+                nRun = _nSkipStart - _nOffset;
+            }
+            *ppRun = _aBuffer + _iNext;
+            _iNext += nRun;
+            _nOffset += nRun;
+            return nRun;
         }
     }
     bool HasFailed() const { return _bFailed; }
@@ -59,7 +69,7 @@ private:
     UInt32 _nUsed;       // bytes in _aBuffer
     UInt32 _iNext;       // next byte of _aBuffer
     bool _bFailed;
-    UInt8 _aBuffer[4096];
+    UInt8 _aBuffer[16384];
 };
 
 bool rewind(HANDLE hFile) {
@@ -109,22 +119,35 @@ bool sameSource(HANDLE hOld, HANDLE hNew) {
     }
     CSkippingReader oldFile(hOld, nOldStart, nOldEnd);
     CSkippingReader newFile(hNew, nNewStart, nNewEnd);
+    const UInt8* pOld = nullptr;
+    const UInt8* pNew = nullptr;
+    UInt32 nOld = 0;
+    UInt32 nNew = 0;
     for (;;) {
-        const int cOld = oldFile.Next();
-        const int cNew = newFile.Next();
-        if (cOld != cNew || oldFile.HasFailed() || newFile.HasFailed()) {
+        nOld = nOld == 0 ? oldFile.NextRun(&pOld) : nOld;
+        nNew = nNew == 0 ? newFile.NextRun(&pNew) : nNew;
+        if (oldFile.HasFailed() || newFile.HasFailed()) {
             return false;
         }
-        if (cOld < 0) {
-            return true;
+        if (nOld == 0 || nNew == 0) {
+            return nOld == nNew;
         }
+        const UInt32 nSame = nOld < nNew ? nOld : nNew;
+        if (memcmp(pOld, pNew, nSame) != 0) {
+            return false;
+        }
+        pOld += nSame;
+        pNew += nSame;
+        nOld -= nSame;
+        nNew -= nSame;
     }
 }
 
 }  // namespace
 
 COutputFile::COutputFile()
-    : _hFile(nullptr), _nFlags(OUTPUT_PLAIN), _iInterruptSlot(-1), _pNext(nullptr),
+    : _hFile(nullptr), _nFlags(OUTPUT_PLAIN), _bReplaces(false), _iInterruptSlot(-1),
+      _pNext(nullptr),
       _writer(nullptr, nullptr) {
     _szName[0] = '\0';
     _szTarget[0] = '\0';
@@ -155,7 +178,9 @@ UInt32 COutputFile::Open(const char* pszName, int nFlags) {
         if (nError != ERROR_FILE_NOT_FOUND) {
             return nError != 0 ? nError : static_cast<UInt32>(ERROR_GEN_FAILURE);
         }
-    } else {
+    }
+    const bool bReplaces = hTarget != INVALID_HANDLE_VALUE;
+    if (bReplaces) {
         CloseHandle(hTarget);
     }
     const int iSlot = AddInterruptFile(szTemp);
@@ -169,6 +194,7 @@ UInt32 COutputFile::Open(const char* pszName, int nFlags) {
     _iInterruptSlot = iSlot;
     _hFile = hFile;
     _nFlags = nFlags;
+    _bReplaces = bReplaces;
     _writer.Start(hFile, _szName);
     _pNext = s_pOpenOutputs;
     s_pOpenOutputs = this;
@@ -179,8 +205,11 @@ bool COutputFile::Commit() {
     if (!IsOpen()) {
         return false;
     }
+    // A file that the move replaces is safe only once the new bytes are on the device: a
+    // crash before would leave the target cut or empty. A new file replaces nothing, and the
+    // wait for the device is the better part of writing a small file: it is not made.
     bool bDone = _writer.Flush();
-    if (bDone && !FlushFileBuffers(_hFile)) {
+    if (bDone && _bReplaces && !FlushFileBuffers(_hFile)) {
         const DWORD nError = GetLastError();
         ConsoleLog.PrintError("Failed to write '%s'!\n", _szName);
         PrintReason(nError != 0 ? nError : ERROR_WRITE_FAULT);

@@ -1,7 +1,7 @@
 #pragma once
 // An output file replaced whole: it is written beside its target under a temporary name
-// (the target's name with ".tevtmp" behind it), flushed to the device, and moved over the
-// target only when complete. An output that is not committed is removed again, so a failed
+// (the target's name with ".tevtmp" behind it), flushed to the device when it replaces a
+// file, and moved over the target only when complete. An output that is not committed is removed again, so a failed
 // run leaves every target as it was; an interrupt removes it too (platform/Interrupt.h),
 // and a run ended by Cancel finishes every open output with FinishAll.
 
@@ -49,6 +49,7 @@ private:
 
     HANDLE _hFile;                 // the temporary file, or null
     int _nFlags;                   // OutputFlags
+    bool _bReplaces;               // the target existed when the output was opened
     int _iInterruptSlot;           // its entry for removal at an interrupt, or -1
     COutputFile* _pNext;           // next open output
     char _szName[MAX_PATH];        // the name as given, for messages
