@@ -338,7 +338,13 @@ UInt32 takeValueRun(SourceState& state, const char* pSource, UInt32 i, UInt32 nB
         }
         const UInt32 nRoom = VALUE_SIZE - 1 - nCount;
         const UInt32 nEnd = nBytes - i < nRoom ? nBytes : i + nRoom;
+        // BYTE_PLAIN is 0: four bytes at a time are ordinary when their classes add up to 0.
         UInt32 iEnd = i + 1;
+        while (nEnd - iEnd >= 4 &&
+               (byteClass(pSource[iEnd]) | byteClass(pSource[iEnd + 1]) |
+                byteClass(pSource[iEnd + 2]) | byteClass(pSource[iEnd + 3])) == BYTE_PLAIN) {
+            iEnd += 4;
+        }
         while (iEnd < nEnd && byteClass(pSource[iEnd]) == BYTE_PLAIN) {
             ++iEnd;
         }
