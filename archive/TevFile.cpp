@@ -36,7 +36,7 @@ void radixSortKeys(const KeyEntry* aFrom, KeyEntry* aTo, KeyEntry* aSpare, UInt3
             nBefore += nKeys;
         }
     }
-    // An even number of steps: the odd ones fill aSpare, the even ones aTo.
+    // Four steps: the first and the third fill aSpare, the second and the last aTo.
     const KeyEntry* pFrom = aFrom;
     for (int b = 0; b < HASH_BYTES; ++b) {
         KeyEntry* pTo = (b % 2 == 0) ? aSpare : aTo;

@@ -250,6 +250,8 @@ void deriveKey(SourceState& state) {
     state._bLabelSeen = true;
     state._bLabelPending = true;
     state._bKeyValid = true;
+    // The two bytes are read one at a time (the count between keeps the compiler from joining
+    // them): a two-byte load of bytes just stored one by one waits for those stores.
     if (state._szLabel[0] == '0' && state._nLabelChars >= 2 && state._szLabel[1] == 'X') {
         if (!readHexKey(state._szLabel + 2, &state._nKey)) {
             enterKeysBeforeWarning(state);
@@ -338,7 +340,7 @@ UInt32 takeValueRun(SourceState& state, const char* pSource, UInt32 i, UInt32 nB
         }
         const UInt32 nRoom = VALUE_SIZE - 1 - nCount;
         const UInt32 nEnd = nBytes - i < nRoom ? nBytes : i + nRoom;
-        // BYTE_PLAIN is 0: four bytes at a time are ordinary when their classes add up to 0.
+        // BYTE_PLAIN is 0: four bytes are ordinary when the or of their classes is 0.
         UInt32 iEnd = i + 1;
         while (nEnd - iEnd >= 4 &&
                (byteClass(pSource[iEnd]) | byteClass(pSource[iEnd + 1]) |
