@@ -2,18 +2,12 @@
 // its block.
 #include "archive/KeyOrder.h"
 
+#include "core/RadixSort.h"
+
 #include <cstring>
 
-namespace {
-
-const UInt32 DIGIT_BITS = 11;
-const UInt32 DIGIT_VALUES = 1u << DIGIT_BITS;
-
-}  // namespace
-
-// A radix sort by the value's place in the table's characters, a few bits at a time from the
-// lowest: it takes linear time, and each pass keeps the order of equal places, so keys of one
-// value stay in the order of the key array that they start in.
+// Sorted by the value's place in the table's characters with a radix sort: linear time, and
+// keys of one value stay in the order of the key array that they start in.
 KeyByValue* sortKeysByValue(const CKeyArray& keys) {
     const UInt32 nCount = keys._nCount;
     KeyByValue* aSorted = new KeyByValue[nCount > 0 ? nCount : 1];
@@ -31,33 +25,14 @@ KeyByValue* sortKeysByValue(const CKeyArray& keys) {
         const size_t nPlace = static_cast<size_t>(aSorted[i]._pValue - pFirst);
         nLastPlace = nPlace > nLastPlace ? nPlace : nLastPlace;
     }
+    UInt32 nPlaceBits = 0;
+    while ((nLastPlace >> nPlaceBits) != 0) {
+        ++nPlaceBits;
+    }
     KeyByValue* aSpare = new KeyByValue[nCount];
-    KeyByValue* aFrom = aSorted;
-    KeyByValue* aTo = aSpare;
-    for (UInt32 nShift = 0; nShift == 0 || (nLastPlace >> nShift) != 0; nShift += DIGIT_BITS) {
-        UInt32 anStarts[DIGIT_VALUES] = {};
-        for (UInt32 i = 0; i < nCount; ++i) {
-            ++anStarts[(static_cast<size_t>(aFrom[i]._pValue - pFirst) >> nShift) &
-                       (DIGIT_VALUES - 1)];
-        }
-        UInt32 nStart = 0;
-        for (UInt32 nDigit = 0; nDigit < DIGIT_VALUES; ++nDigit) {
-            const UInt32 nKeys = anStarts[nDigit];
-            anStarts[nDigit] = nStart;
-            nStart += nKeys;
-        }
-        for (UInt32 i = 0; i < nCount; ++i) {
-            const size_t nDigit =
-                (static_cast<size_t>(aFrom[i]._pValue - pFirst) >> nShift) & (DIGIT_VALUES - 1);
-            aTo[anStarts[nDigit]++] = aFrom[i];
-        }
-        KeyByValue* aSwap = aFrom;
-        aFrom = aTo;
-        aTo = aSwap;
-    }
-    if (aFrom != aSorted) {
-        memcpy(aSorted, aFrom, nCount * sizeof(KeyByValue));
-    }
+    RadixSort(aSorted, aSpare, nCount, nPlaceBits, [pFirst](const KeyByValue& key) {
+        return static_cast<size_t>(key._pValue - pFirst);
+    });
     delete[] aSpare;
     return aSorted;
 }

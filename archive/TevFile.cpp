@@ -6,6 +6,7 @@
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/ProblemLines.h"
+#include "core/RadixSort.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
 
@@ -18,41 +19,15 @@ namespace {
 // The key database that names colliding keys while sortKeys runs; null otherwise.
 KeyDatabase* s_pCurrentKeyDatabase = nullptr;
 
-// Sorts the nCount keys of aFrom by hash into aTo, with aSpare as room for the steps between:
-// a radix sort by the hash's bytes, lowest first, each step keeping the order of the one before.
-void radixSortKeys(const KeyEntry* aFrom, KeyEntry* aTo, KeyEntry* aSpare, UInt32 nCount) {
-    const int HASH_BYTES = 4;
-    UInt32 aStarts[HASH_BYTES][256] = {};
-    for (UInt32 i = 0; i < nCount; ++i) {
-        for (int b = 0; b < HASH_BYTES; ++b) {
-            ++aStarts[b][(aFrom[i]._nHash >> (8 * b)) & 0xFFu];
-        }
-    }
-    for (int b = 0; b < HASH_BYTES; ++b) {
-        UInt32 nBefore = 0;
-        for (UInt32 nByte = 0; nByte < 256; ++nByte) {
-            const UInt32 nKeys = aStarts[b][nByte];
-            aStarts[b][nByte] = nBefore;
-            nBefore += nKeys;
-        }
-    }
-    // Four steps: the first and the third fill aSpare, the second and the last aTo.
-    const KeyEntry* pFrom = aFrom;
-    for (int b = 0; b < HASH_BYTES; ++b) {
-        KeyEntry* pTo = (b % 2 == 0) ? aSpare : aTo;
-        for (UInt32 i = 0; i < nCount; ++i) {
-            pTo[aStarts[b][(pFrom[i]._nHash >> (8 * b)) & 0xFFu]++] = pFrom[i];
-        }
-        pFrom = pTo;
-    }
-}
-
 // Keys of distinct hashes have one order only, whichever sort finds it, while equal hashes
 // are a collision, whose warnings come from the very comparisons that qsort makes. So the
 // keys are sorted on a copy first, which takes their place unless it shows two equal hashes.
 bool sortDistinctKeys(KeyEntry* aKeys, UInt32 nCount) {
     KeyEntry* aSorted = new KeyEntry[2 * nCount];
-    radixSortKeys(aKeys, aSorted, aSorted + nCount, nCount);
+    memcpy(aSorted, aKeys, nCount * sizeof(KeyEntry));
+    RadixSort(aSorted, aSorted + nCount, nCount, 32, [](const KeyEntry& key) {
+        return key._nHash;
+    });
     bool bDistinct = true;
     for (UInt32 i = 1; i < nCount && bDistinct; ++i) {
         bDistinct = aSorted[i - 1]._nHash != aSorted[i]._nHash;
