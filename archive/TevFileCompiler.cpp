@@ -628,18 +628,13 @@ bool readSource(HANDLE hFile, const char* pszTable, char** ppSource, UInt32* pnB
 UInt32 prepareText(char* pSource, UInt32 nBytes, const char* pszTable, const char* pszPath) {
     char szWhat[64];
     snprintf(szWhat, sizeof(szWhat), "table '%s'", pszTable);
-    if (isUtf8Text()) {
-        nBytes = convertUtf8ToCp1252(pSource, nBytes, szWhat, pszPath, 1);
-        pSource[nBytes] = 0;
-        return nBytes;
-    }
-    UInt32 nLine = 1;
-    if (looksLikeUtf8(pSource, nBytes, &nLine)) {
-        ConsolePrint("Warning: Source of table '%s' looks like UTF-8 text, but sources are read "
-                     "as Windows-1252: give --utf8 to read it as UTF-8!",
-                     pszTable);
-        PrintLocation(pszPath, nLine);
-    }
+    char szWarning[256];
+    snprintf(szWarning, sizeof(szWarning),
+             "Warning: Source of table '%s' looks like UTF-8 text, but sources are read as "
+             "Windows-1252: give --utf8 to read it as UTF-8!",
+             pszTable);
+    nBytes = prepareCp1252Text(pSource, nBytes, szWhat, pszPath, szWarning);
+    pSource[nBytes] = 0;
     return nBytes;
 }
 

@@ -214,6 +214,19 @@ UInt32 convertUtf8ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, cons
     return iWrite;
 }
 
+UInt32 prepareCp1252Text(char* pText, UInt32 nBytes, const char* pszWhat, const char* pszPath,
+                         const char* pszWarning) {
+    if (isUtf8Text()) {
+        return convertUtf8ToCp1252(pText, nBytes, pszWhat, pszPath, 1);
+    }
+    UInt32 nLine = 1;
+    if (looksLikeUtf8(pText, nBytes, &nLine)) {
+        ConsolePrint("%s", pszWarning);
+        PrintLocation(pszPath, nLine);
+    }
+    return nBytes;
+}
+
 const char* textForConsole(const char* pszText, char* pBuffer, UInt32 nSize) {
     if (!s_bUtf8Text) {
         return pszText;

@@ -33,6 +33,13 @@ bool looksLikeUtf8(const char* pText, UInt32 nBytes, UInt32* pnLine);
 UInt32 convertUtf8ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, const char* pszPath,
                            UInt32 nFirstLine);
 
+// A whole file's text made Windows-1252 in place: converted from UTF-8 under --utf8 (pszWhat
+// and pszPath name it in the conversion's warnings); otherwise taken as it stands, with the
+// warning pszWarning and the line where UTF-8 shows when it looks like UTF-8. Returns the
+// text's new length.
+UInt32 prepareCp1252Text(char* pText, UInt32 nBytes, const char* pszWhat, const char* pszPath,
+                         const char* pszWarning);
+
 // 8-bit text as the console shows it: under --utf8 converted into pBuffer (nSize bytes, cut at
 // a whole character) and returned, otherwise pszText itself.
 const char* textForConsole(const char* pszText, char* pBuffer, UInt32 nSize);

@@ -99,17 +99,12 @@ UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
 UInt32 prepareKeyText(char* pText, UInt32 nBytes, const char* pszFile) {
     char szWhat[300];
     snprintf(szWhat, sizeof(szWhat), "key list '%s'", pszFile);
-    if (isUtf8Text()) {
-        return convertUtf8ToCp1252(pText, nBytes, szWhat, pszFile, 1);
-    }
-    UInt32 nLine = 1;
-    if (looksLikeUtf8(pText, nBytes, &nLine)) {
-        ConsolePrint("Warning: Key list '%s' looks like UTF-8 text, but it is read as "
-                     "Windows-1252: give --utf8 to read it as UTF-8!",
-                     pszFile);
-        PrintLocation(pszFile, nLine);
-    }
-    return nBytes;
+    char szWarning[600];
+    snprintf(szWarning, sizeof(szWarning),
+             "Warning: Key list '%s' looks like UTF-8 text, but it is read as Windows-1252: give "
+             "--utf8 to read it as UTF-8!",
+             pszFile);
+    return prepareCp1252Text(pText, nBytes, szWhat, pszFile, szWarning);
 }
 
 // A name as the key list holds it: its bytes, or under --utf8 their UTF-8 forms.
