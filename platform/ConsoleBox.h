@@ -4,6 +4,7 @@
 // over its own calls. Allocates nothing, since a report raised by the memory manager itself
 // ends here.
 
+#include "platform/TestHooks.h"
 #include "platform/Win32.h"
 
 #include <cstddef>
@@ -103,9 +104,20 @@ inline int ButtonOf(const char* pszLine) {
 }  // namespace consolebox
 
 // Only the Cancel, Try Again and Continue buttons exist; the icon and the other styles are
-// not shown. Another button set is refused with 0 and ERROR_INVALID_PARAMETER.
+// not shown. Another button set is refused with 0 and ERROR_INVALID_PARAMETER. A null text is
+// empty, a null caption "Error"; a set g_PlatformHooks.pfnMessageBox answers in place of the
+// console.
 inline int ShowConsoleBox(const ConsoleBoxIo& io, const char* pszText, const char* pszCaption,
                           UINT nType) {
+    if (pszText == nullptr) {
+        pszText = "";
+    }
+    if (pszCaption == nullptr) {
+        pszCaption = "Error";
+    }
+    if (g_PlatformHooks.pfnMessageBox != nullptr) {
+        return g_PlatformHooks.pfnMessageBox(pszText, pszCaption, nType);
+    }
     if ((nType & 0xFu) != MB_CANCELTRYCONTINUE) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;

@@ -71,6 +71,19 @@ bool LookUpHandle(HANDLE hFile, FileSlot* pSlot) {
     return bOpen;
 }
 
+// The same for a handle that must have been opened for reading (bWrite false) or writing;
+// ERROR_ACCESS_DENIED when it was not.
+bool LookUpHandleFor(HANDLE hFile, bool bWrite, FileSlot* pSlot) {
+    if (!LookUpHandle(hFile, pSlot)) {
+        return false;
+    }
+    if (!(bWrite ? pSlot->bWrite : pSlot->bRead)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return false;
+    }
+    return true;
+}
+
 bool IsDisposition(DWORD nDisposition) {
     return nDisposition >= CREATE_NEW && nDisposition <= TRUNCATE_EXISTING;
 }
@@ -204,11 +217,7 @@ BOOL ReadFile(HANDLE hFile, void* pBuffer, DWORD nToRead, DWORD* pnRead, void* p
         return FALSE;
     }
     FileSlot slot;
-    if (!LookUpHandle(hFile, &slot)) {
-        return FALSE;
-    }
-    if (!slot.bRead) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (!LookUpHandleFor(hFile, false, &slot)) {
         return FALSE;
     }
     size_t nRead = 0;
@@ -235,11 +244,7 @@ BOOL WriteFile(HANDLE hFile, const void* pBuffer, DWORD nToWrite, DWORD* pnWritt
         return FALSE;
     }
     FileSlot slot;
-    if (!LookUpHandle(hFile, &slot)) {
-        return FALSE;
-    }
-    if (!slot.bWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (!LookUpHandleFor(hFile, true, &slot)) {
         return FALSE;
     }
     size_t nWritten = 0;
@@ -345,11 +350,7 @@ BOOL CloseHandle(HANDLE hObject) {
 // Writes what the system still holds of the file to its device; a failure is a failed write.
 BOOL FlushFileBuffers(HANDLE hFile) {
     FileSlot slot;
-    if (!LookUpHandle(hFile, &slot)) {
-        return FALSE;
-    }
-    if (!slot.bWrite) {
-        SetLastError(ERROR_ACCESS_DENIED);
+    if (!LookUpHandleFor(hFile, true, &slot)) {
         return FALSE;
     }
     const DWORD nError = SysSync(slot.nFd);

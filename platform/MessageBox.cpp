@@ -3,7 +3,6 @@
 
 #include "platform/ConsoleBox.h"
 #include "platform/SysCall.h"
-#include "platform/TestHooks.h"
 
 #include <unistd.h>
 
@@ -27,16 +26,6 @@ const ConsoleBoxIo s_io = {&PutToStderr, &ReadStdinByte, &AtTerminal};
 
 }  // namespace
 
-// A set g_PlatformHooks.pfnMessageBox answers in place of the console.
 int MessageBoxA(HWND, LPCSTR pszText, LPCSTR pszCaption, UINT nType) {
-    if (pszText == nullptr) {
-        pszText = "";
-    }
-    if (pszCaption == nullptr) {
-        pszCaption = "Error";
-    }
-    if (g_PlatformHooks.pfnMessageBox != nullptr) {
-        return g_PlatformHooks.pfnMessageBox(pszText, pszCaption, nType);
-    }
     return ShowConsoleBox(s_io, pszText, pszCaption, nType);
 }

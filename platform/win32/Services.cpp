@@ -42,17 +42,7 @@ const ConsoleBoxIo s_io = {&PutToStderr, &ReadStdinByte, &AtConsole};
 
 }  // namespace
 
-// A set g_PlatformHooks.pfnMessageBox answers in place of the console.
 int ReportBox(LPCSTR pszText, LPCSTR pszCaption, UINT nType) {
-    if (pszText == nullptr) {
-        pszText = "";
-    }
-    if (pszCaption == nullptr) {
-        pszCaption = "Error";
-    }
-    if (g_PlatformHooks.pfnMessageBox != nullptr) {
-        return g_PlatformHooks.pfnMessageBox(pszText, pszCaption, nType);
-    }
     return ShowConsoleBox(s_io, pszText, pszCaption, nType);
 }
 
