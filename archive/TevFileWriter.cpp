@@ -96,12 +96,13 @@ UInt32 writeValue(CFileWriter& out, const TevChar* pValue, UInt32 nLeft, bool* p
 // Why a value written as source text would not compile back into the same value, or null when
 // it would: the compiler keeps at most TEV_MAX_VALUE_CHARS characters, reads brackets, braces
 // and line ends as structure, drops blanks before a text and blanks and tabs after it, and
-// the codes 0x0080-0x7FFF come out as bytes that compile into other codes.
-const char* whyNotCompiledBack(const TevChar* pValue, UInt32 nChars) {
+// the codes 0x0080-0x7FFF come out as bytes that compile into other codes. bPlain: the
+// writer found none of those characters already, so they are not looked for again.
+const char* whyNotCompiledBack(const TevChar* pValue, UInt32 nChars, bool bPlain) {
     if (nChars > TEV_MAX_VALUE_CHARS) {
         return "more than 1023 characters";
     }
-    for (UInt32 i = 0; i < nChars; ++i) {
+    for (UInt32 i = 0; i < nChars && !bPlain; ++i) {
         const TevChar c = pValue[i];
         if (c >= 0x80) {
             return "a character that source text cannot hold";
@@ -407,11 +408,7 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
         bool bPlain = false;
         const UInt32 nChars = writeValue(out, pValue, data._nCount - iPos, &bPlain);
         out.Write("\r\n\r\n", 4);
-        const bool bBlankEnd = nChars > 0 && (pValue[0] == ' ' || pValue[nChars - 1] == ' ' ||
-                                              pValue[nChars - 1] == '\t');
-        const char* pszWhy = bPlain && !bBlankEnd && nChars <= TEV_MAX_VALUE_CHARS
-                                 ? nullptr
-                                 : whyNotCompiledBack(pValue, nChars);
+        const char* pszWhy = whyNotCompiledBack(pValue, nChars, bPlain);
         if (pszWhy) {
             char szLabel[LINE_SIZE];
             snprintf(szLabel, sizeof(szLabel), "0x%08X", pKey->_nHash);

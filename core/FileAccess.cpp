@@ -156,9 +156,7 @@ bool isSameFile(const char* pszPath1, const char* pszPath2) {
     HANDLE hFile2 = _INVALID_HANDLE;
     bool bSame = false;
     const UInt32 nError1 = openPathHandle(&hFile1, pszPath1, FILE_MODE_READ);
-    const UInt32 nError2 = nError1 == 0 || isMissing(nError1)
-                               ? openPathHandle(&hFile2, pszPath2, FILE_MODE_READ)
-                               : nError1;
+    const UInt32 nError2 = openPathHandle(&hFile2, pszPath2, FILE_MODE_READ);
     if (nError1 == 0 && nError2 == 0) {
         BY_HANDLE_FILE_INFORMATION info1;
         BY_HANDLE_FILE_INFORMATION info2;
