@@ -1,5 +1,6 @@
 // tevtool: compiles a source file or a folder of sources into a .tev archive, or decompiles an
 // archive into sources. main owns start-up, the option scan, the three modes and the exit.
+#include "app/ArchiveDamage.h"
 #include "app/ExtraOptions.h"
 #include "app/RunFiles.h"
 #include "app/TableList.h"
@@ -297,11 +298,13 @@ bool takeArchiveName(char* szOut, const char* szFile) {
 
 // The check sites stand here, in main, so that each report names its expression as written.
 int main(int iArgC, char** ppszArgV) {
+    // First of all, so that a signal in the run's first moments, while the log is created,
+    // ends it as an interrupt too.
+    InstallInterruptHandler();
     CMemoryMgr::Init();
     CLog::OpenLogFile();
     ConsoleLog.SetEcho(&writeConsole);
     atexit(&onExit);
-    InstallInterruptHandler();
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
     if (iArgC < 2 || EqualsNoCase(ppszArgV[1], "-h") || EqualsNoCase(ppszArgV[1], "--help")) {
@@ -429,6 +432,18 @@ int main(int iArgC, char** ppszArgV) {
                       bInputWhole;
     }
 
+    // A damaged archive is salvaged by a decompilation, which then fails; a comparison or an
+    // update would take what is missing for texts the translation lacks, so they refuse it.
+    ArchiveDamage damage = getArchiveDamage(pFile);
+    if (pReference) {
+        const char* pszRefused = bCompare ? "nothing is compared" : "nothing is written";
+        const bool bReferenceDamaged =
+            reportArchiveDamage(getArchiveDamage(pReference), szReference, pszRefused);
+        if (reportArchiveDamage(damage, szFile, pszRefused) || bReferenceDamaged) {
+            bInputWhole = false;
+        }
+        damage.bDamaged = false;
+    }
     if (pReference && bInputWhole) {
         if (bCompare) {
             bDone = compareArchives(pReference, szReference, pFile, szFile,
@@ -539,6 +554,11 @@ int main(int iArgC, char** ppszArgV) {
     }
     delete pFile;
     ConsolePrint("Done!\n");
+    if (reportArchiveDamage(damage, szFile,
+                            bWrite ? "the sources hold only what could be read"
+                                   : "what is shown is only what could be read")) {
+        return EXIT_JOB_FAILED;
+    }
     if (extra.bCheck && warningCount() > 0) {
         return EXIT_JOB_FAILED;
     }
