@@ -112,9 +112,9 @@ private:
     class BinaryReader;  // the steps of loadBinaryData
     void sortTables();
     void addValue(int iTable, UInt32 nHash, const char* pValue, UInt32 nChars);
-    // Writes table iTable, named pszTable, through out. False only when a value has no key:
-    // the text before it stays written. Failed writes are the writer's to tell.
-    bool writeTableSource(CFileWriter& out, int iTable, const char* pszTable);
+    // Writes table iTable, named pszTable, through out. Texts that no key points at, which
+    // the reader has warned of, are passed over. Failed writes are the writer's to tell.
+    void writeTableSource(CFileWriter& out, int iTable, const char* pszTable);
 
     HANDLE _hFile;                          // archive opened by openFile, or null
     TableEntry _aTables[TEV_MAX_TABLES];    // the table list; the id is the index

@@ -325,6 +325,9 @@ bool TevFile::BinaryReader::load() {
         if (_bKeys || _bData) {
             _file.addTable("MAIN");
             finishTable(0);
+        } else if (!_bReadFailed && _nFileSize > 0 && _nFileSize < TEV_HEADER_BYTES) {
+            ConsolePrint("Warning: '%s' ends inside its header!", _file._szPath);
+            damage(0, 0);
         }
     } else if (_file._bListHeadKept) {
         finishTable(0);

@@ -306,9 +306,8 @@ bool TevFile::writeSource(const char* szName) {
             continue;
         }
         ConsolePrint("Writing '%s'", pszFile);
-        // A table cut short by a value without a key keeps what was written before it.
-        const bool bComplete = writeTableSource(output.Writer(), i, _aTables[i]._szName);
-        bResult = output.Commit() && bComplete && bResult;
+        writeTableSource(output.Writer(), i, _aTables[i]._szName);
+        bResult = output.Commit() && bResult;
     }
     if (bFolder) {
         setCurrentDir("");
@@ -341,8 +340,8 @@ const char* TevFile::getSourceFile(int iTable) const {
 // Writes the table named pszTable. The name field of a table (getTable(i)->_szName) selects
 // that very table, so tables whose names differ only in case are each written; any other
 // text is looked up with getTableId. False, with nothing written, for an unknown table or a
-// null handle; false as well when a write fails or a value has no key (the file then keeps
-// what was written before).
+// null handle; false as well when a write fails (the file then keeps what was written
+// before).
 bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
     int iTable = -1;
     for (int i = 0; iTable < 0 && pszTable && i < _nTableCount; ++i) {
@@ -357,11 +356,11 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         return false;
     }
     CFileWriter out(hFile, nullptr);
-    const bool bComplete = writeTableSource(out, iTable, pszTable);
-    return out.Flush() && bComplete;
+    writeTableSource(out, iTable, pszTable);
+    return out.Flush();
 }
 
-bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTable) {
+void TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTable) {
     const TevChar* pszTitle = MissionNames::getTitleText(this, pszTable);
     if (pszTitle || iTable == 0) {
         out.WriteText("{ ");
@@ -382,10 +381,11 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
     while (iPos < data._nCount) {
         const TevChar* pValue = data._pData + iPos;
         const KeyEntry* pKey = findValueKey(keys, aSorted, &iNextKey, pValue);
-        ASSERT(pKey);
+        // A text that no key points at (an archive cut inside a text, say) has no label to
+        // stand under: the reader has warned of it, and it is not written.
         if (!pKey) {
-            delete[] aSorted;
-            return false;
+            iPos += valueLength(pValue, data._nCount - iPos) + 1;
+            continue;
         }
         prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
         if (_pMarks && _pMarks[iTable].IsFirstNew(iPos)) {
@@ -419,5 +419,4 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
         iPos += nChars + 1;
     }
     delete[] aSorted;
-    return true;
 }

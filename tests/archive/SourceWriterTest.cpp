@@ -312,18 +312,18 @@ TEST_F(SourceWriterTest, UnknownTableOrNullHandleWritesNothing) {
     EXPECT_EQ(readWholeFile("none.txt"), "");
 }
 
-TEST_F(SourceWriterTest, ValueWithoutKeyStopsItsTable) {
+// A text that no key points at, damage that the reader warns of, is passed over without a
+// report; the texts around it are written.
+TEST_F(SourceWriterTest, ValueWithoutKeyIsPassedOver) {
     const std::vector<TevChar> aChars = {'o', 'n', 'e', 0, 't', 'w', 'o', 0, 'x', 0};
     addRawTable("MAIN", aChars, {{0x30, 0}, {0x10, 0}, {0x20, 5}, {0x40, 8}});
     compile("[B]bee", "B");
     ASSERT_TRUE(makeFolder("ARCH"));
     ReportRecorder recorder(IDCONTINUE);
-    EXPECT_FALSE(_file.writeSource("ARCH"));
-    ASSERT_EQ(recorder.reports().size(), 1u);
-    EXPECT_TRUE(recorder.saw("pKey"));
-    EXPECT_TRUE(recorder.saw("TevFile::writeTableSource"));
-    EXPECT_EQ(written("ARCH/MAIN.txt"),
-              "{ GENERAL TEXT }\r\n" + HEADER + "[0x00000030]\r\none\r\n\r\n");
+    EXPECT_TRUE(_file.writeSource("ARCH"));
+    EXPECT_EQ(recorder.reports().size(), 0u);
+    EXPECT_EQ(written("ARCH/MAIN.txt"), "{ GENERAL TEXT }\r\n" + HEADER +
+                                            "[0x00000030]\r\none\r\n\r\n[0x00000040]\r\nx\r\n\r\n");
     EXPECT_EQ(written("ARCH/B.txt"), HEADER + "[B]\r\nbee\r\n\r\n");
 }
 
