@@ -80,6 +80,7 @@ bool rewind(HANDLE hFile) {
 
 // The date line of a decompiled source: its first or second line, when it starts with
 // "{ Decompiled: " and ends within the file's head. [*pnStart, *pnEnd) is empty without one.
+// False when the file cannot be read.
 bool findDateLine(HANDLE hFile, UInt32* pnStart, UInt32* pnEnd) {
     *pnStart = 0;
     *pnEnd = 0;
@@ -87,7 +88,17 @@ bool findDateLine(HANDLE hFile, UInt32* pnStart, UInt32* pnEnd) {
     if (!rewind(hFile)) {
         return false;
     }
-    const UInt32 nHead = readFully(hFile, aHead, sizeof(aHead));
+    UInt32 nHead = 0;
+    while (nHead < sizeof(aHead)) {
+        DWORD nRead = 0;
+        if (!ReadFile(hFile, aHead + nHead, sizeof(aHead) - nHead, &nRead, nullptr)) {
+            return false;
+        }
+        if (nRead == 0) {
+            break;
+        }
+        nHead += nRead;
+    }
     UInt32 nLineStart = 0;
     for (int nLine = 0; nLine < 2 && nLineStart < nHead; ++nLine) {
         const char* pEnd =
