@@ -44,6 +44,12 @@ void writeSourceText(CFileWriter& out, const char* pszText) {
     }
 }
 
+// Whether a code has no byte of source text that compiles back into it: every code but ASCII
+// and the compiler's sign-widened bytes 0xFF80-0xFFFF.
+inline bool isForeignCode(UInt16 nCode) {
+    return static_cast<UInt16>(nCode - 0x80u) < 0xFF00u;
+}
+
 // Converts nChars characters one by one, so a text of any length is written whole.
 void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
     const bool bUtf8 = isUtf8Text();
@@ -55,7 +61,7 @@ void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
 // Writes the value at pValue, its characters before its 0 but never past the nLeft left in
 // the table's block, converted as writeTevText converts them; returns how many it took.
 // *pbPlain tells whether it holds none of the characters that source text does not give back
-// wherever they stand: brackets, braces, line breaks and the codes 0x0080-0x7FFF. Values are
+// wherever they stand: brackets, braces, line breaks and the codes 0x0080-0xFF7F. Values are
 // most of an archive's bytes, so the common case, codes that keep their low 8 bits, goes in
 // blocks through loops without branches.
 UInt32 writeValue(CFileWriter& out, const TevChar* pValue, UInt32 nLeft, bool* pbPlain) {
@@ -75,7 +81,7 @@ UInt32 writeValue(CFileWriter& out, const TevChar* pValue, UInt32 nLeft, bool* p
         UInt32 nStructure = 0;
         for (UInt32 i = 0; i < nBlock; ++i) {
             const UInt16 nCode = static_cast<UInt16>(pBlock[i]);
-            nWide |= static_cast<UInt16>(nCode - 0x80u) < 0x7F80u ? 1u : 0u;
+            nWide |= isForeignCode(nCode) ? 1u : 0u;
             nStructure |= (nCode == '[') | (nCode == ']') | (nCode == '{') | (nCode == '}') |
                           (nCode == '\r') | (nCode == '\n');
             aBlock[i] = static_cast<char>(nCode);
@@ -96,15 +102,17 @@ UInt32 writeValue(CFileWriter& out, const TevChar* pValue, UInt32 nLeft, bool* p
 // Why a value written as source text would not compile back into the same value, or null when
 // it would: the compiler keeps at most TEV_MAX_VALUE_CHARS characters, reads brackets, braces
 // and line ends as structure, drops blanks before a text and blanks and tabs after it, and
-// the codes 0x0080-0x7FFF come out as bytes that compile into other codes. bPlain: the
-// writer found none of those characters already, so they are not looked for again.
+// the codes 0x0080-0xFF7F come out as bytes that compile into other codes (0x8000 and 0xFF00
+// even as a NUL byte, which ends the text): only ASCII and the compiler's sign-widened bytes
+// 0xFF80-0xFFFF come back. bPlain: the writer found none of those characters already, so they
+// are not looked for again.
 const char* whyNotCompiledBack(const TevChar* pValue, UInt32 nChars, bool bPlain) {
     if (nChars > TEV_MAX_VALUE_CHARS) {
         return "more than 1023 characters";
     }
     for (UInt32 i = 0; i < nChars && !bPlain; ++i) {
         const TevChar c = pValue[i];
-        if (c >= 0x80) {
+        if (isForeignCode(static_cast<UInt16>(c))) {
             return "a character that source text cannot hold";
         }
         if (c == '[' || c == ']' || c == '{' || c == '}') {
