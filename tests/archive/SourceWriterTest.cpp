@@ -240,7 +240,10 @@ TEST_F(SourceWriterTest, TextsThatDoNotCompileBackAreSaid) {
     } aCases[] = {
         {{'a', 'b'}, nullptr},
         {{'\t', 'a'}, nullptr},
-        {{static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0x8041)}, nullptr},
+        {{static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0xFF80)}, nullptr},
+        // 0x8041 is written as the byte 'A', which compiles into 0x0041; 0x8000 as a NUL byte.
+        {{'a', static_cast<TevChar>(0x8041)}, "a character that source text cannot hold"},
+        {{'a', static_cast<TevChar>(0x8000)}, "a character that source text cannot hold"},
         {{'a', 0x00E9}, "a character that source text cannot hold"},
         {{'a', '[', 'b'}, "a bracket or a brace"},
         {{'}'}, "a bracket or a brace"},
