@@ -2,7 +2,7 @@
 // than taken as the input path, so that a mistyped option never reads or writes a file.
 #include "app/ExtraOptions.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/Log.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
 #include "archive/MissionNames.h"
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FolderListing.h"
 #include "core/Log.h"

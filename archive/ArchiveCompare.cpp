@@ -4,7 +4,7 @@
 #include "archive/ArchiveCompare.h"
 
 #include "archive/KeyOrder.h"
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/Log.h"
 #include "names/KeyDatabase.h"
 

@@ -2,7 +2,7 @@
 // and the orders in which keys and tables are sorted.
 #include "archive/TevFile.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/ProblemLines.h"

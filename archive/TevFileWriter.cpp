@@ -6,7 +6,7 @@
 #include "archive/KeyOrder.h"
 #include "core/SourceEncoding.h"
 #include "archive/Version.h"
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
 #include "core/OutputFile.h"
