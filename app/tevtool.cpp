@@ -5,7 +5,7 @@
 #include "app/TableList.h"
 #include "app/WarningCount.h"
 #include "core/SourceEncoding.h"
-#include "archive/ArchiveCompare.h"
+#include "translation/ArchiveCompare.h"
 #include "archive/TevFile.h"
 #include "archive/Version.h"
 #include "names/KeyDatabase.h"
