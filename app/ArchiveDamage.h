@@ -19,3 +19,9 @@ ArchiveDamage getArchiveDamage(const TevFile* pFile);
 // False, with nothing printed, when it is not damaged.
 bool reportArchiveDamage(const ArchiveDamage& damage, const char* pszPath,
                          const char* pszOutcome);
+
+// The line of a damaged archive that a job salvaged what it could from: kept until the run's
+// last line, so that no script takes the salvage for the whole archive.
+void keepDamageLine(const ArchiveDamage& damage, const char* pszPath, const char* pszOutcome);
+// Prints the line kept, if any, and forgets it; true when there was one.
+bool printKeptDamageLine();

@@ -14,7 +14,7 @@
 #include "archive/TevFile.h"
 
 #include "archive/KeyOrder.h"
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
 #include "core/OutputFile.h"
