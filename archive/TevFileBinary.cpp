@@ -460,14 +460,14 @@ void TevFile::BinaryReader::readListSection(UInt32 nStart, UInt32 nBytes) {
         ConsolePrint("Warning: TABL section in '%s' ends inside an entry!", _file._szPath);
         damage(0, 0);
     }
-    const UInt32 nInFile = bodyInFile("TABL", -1, nStart, nBytes);
     if (nBytes / TEV_LIST_ENTRY_BYTES > TEV_MAX_TABLES) {
         ConsolePrint("Warning: TABL section in '%s' lists %u tables, only the first %d are "
                      "read!", _file._szPath, nBytes / TEV_LIST_ENTRY_BYTES, TEV_MAX_TABLES);
         // Only the entries that the file holds count as tables left out.
-        const UInt32 nHeld = nInFile / TEV_LIST_ENTRY_BYTES;
+        const UInt32 nHeld = bytesInFile(nStart, nBytes) / TEV_LIST_ENTRY_BYTES;
         damage(nHeld > TEV_MAX_TABLES ? nHeld - TEV_MAX_TABLES : 0, 0);
     }
+    const UInt32 nInFile = bodyInFile("TABL", -1, nStart, nBytes);
     _bListRead = true;
     if (!_file.readTableList(nInFile, _hFile)) {
         readFailed();
