@@ -154,7 +154,7 @@ UInt32 conversionType(TevChar c, UInt32 nSize) {
 }
 
 bool isFlag(TevChar c) {
-    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'';
+    return c == '-' || c == '+' || c == ' ' || c == '#' || c == '0' || c == '\'' || c == 'I';
 }
 
 // Reads the placeholder whose '%' stands at iStart: the arguments it reads in the order it
@@ -175,6 +175,12 @@ bool readPlaceholder(const TevChar* pText, UInt32 nChars, UInt32 iStart, PrintfA
         readStar(pText, nChars, &i, aArgs, pnArgs);
     }
     const UInt32 nSize = readSize(pText, nChars, &i);
+    if (at(pText, nChars, i) == '%') {
+        // "%5%" prints a '%' as "%%" does and reads nothing.
+        *pnArgs = 0;
+        *piEnd = i + 1;
+        return true;
+    }
     const UInt32 nType = i < nChars ? conversionType(pText[i], nSize) : 0;
     if (nType == 0) {
         return false;

@@ -49,10 +49,10 @@ public:
 
     // Each finds its parts in the nChars characters at pText and replaces what was found before.
     //
-    // A printf placeholder is '%', an argument number "N$", flags (-+ #0'), a width (digits,
+    // A printf placeholder is '%', an argument number "N$", flags (-+ #0'I), a width (digits,
     // '*' or "*N$"), a precision ('.' and the same), a size (hh h l ll q L j z t) and a
-    // conversion letter; "%%" and a '%' that starts no such placeholder ("Done: 100%") are no
-    // parts. A '*' reads an int argument of its own, so it gives a part of its own, before the
+    // conversion letter, as the C library reads them. "%%" (also with flags or a width between,
+    // "% 1%") and a '%' that starts no placeholder ("Done: 100%") are no parts. A '*' reads an int argument of its own, so it gives a part of its own, before the
     // placeholder's, with the same text.
     void FindPrintf(const TevChar* pText, UInt32 nChars);
     // A brace placeholder is '{', a name of letters, digits and '_', optionally ':' or ',' and a

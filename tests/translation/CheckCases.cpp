@@ -95,6 +95,7 @@ const std::vector<CheckCase>& checkCases() {
 
 std::vector<TevChar> widen(const std::string& sText) {
     std::vector<TevChar> aChars;
+    aChars.reserve(sText.size());
     for (unsigned char c : sText) {
         aChars.push_back(static_cast<TevChar>(c));
     }
