@@ -55,6 +55,8 @@ const std::vector<CheckCase>& checkCases() {
         {"Done: 100%", "Fertig zu 100% des Ganzen",
          "has the placeholder '% d' that the game's text lacks!\n"},
         {"%d%%", "%d%", ""},
+        {"% 1% of memory", "% 1% des Speichers", ""},
+        {"%d", "%Id", ""},
         // Brace placeholders.
         {"{0} and {1}", "{0} und", "lacks the placeholder '{1}' of the game's text!\n"},
         {"{name}", "{Name}",
