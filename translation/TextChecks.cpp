@@ -185,7 +185,8 @@ UInt32 CTextChecks::Check(const TevChar* pGame, UInt32 nGameChars, const TevChar
                           UInt32 nTransChars, const char* pszTable, const char* pszLabel) {
     // Most texts of a translation differ from the game's; those that do not cannot differ in
     // any part either.
-    if (nGameChars == nTransChars && memcmp(pGame, pTrans, nGameChars * sizeof(TevChar)) == 0) {
+    if (nGameChars == nTransChars &&
+        (nGameChars == 0 || memcmp(pGame, pTrans, nGameChars * sizeof(TevChar)) == 0)) {
         return 0;
     }
     _pGame = pGame;
