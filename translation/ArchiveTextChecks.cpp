@@ -2,7 +2,7 @@
 // values, each looked up among the game's keys of the partner table by a sorted hash index.
 #include "translation/ArchiveTextChecks.h"
 
-#include "archive/ArchiveCompare.h"
+#include "translation/ArchiveCompare.h"
 #include "archive/KeyOrder.h"
 #include "archive/TevFile.h"
 #include "names/KeyDatabase.h"

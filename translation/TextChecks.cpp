@@ -2,7 +2,7 @@
 // pairs them, and says in one warning per finding what the translation lacks or adds.
 #include "translation/TextChecks.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/Log.h"
 
 #include <cstdarg>

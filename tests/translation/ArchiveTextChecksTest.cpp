@@ -2,7 +2,7 @@
 // and tables are named, and where the location lines come.
 #include "translation/ArchiveTextChecks.h"
 
-#include "archive/ArchiveCompare.h"
+#include "translation/ArchiveCompare.h"
 #include "archive/TevFile.h"
 #include "core/Log.h"
 #include "names/KeyDatabase.h"
@@ -35,7 +35,7 @@ void addTable(TevFile& file, const char* pszTable, const Values& aValues, bool b
             aText.push_back(static_cast<TevChar>(c));
         }
         file.appendValue(iTable, hashKeyName(value.first.c_str()), aText.data(),
-                         static_cast<UInt32>(aText.size()), SOURCE_MARK_NONE);
+                         static_cast<UInt32>(aText.size()), nullptr);
         if (bNamed) {
             file.getKeyDatabase()->addKey(value.first.c_str());
         }
