@@ -1,5 +1,6 @@
 // --update REF TRANS: the translation's sources written again with the game's new texts added
-// at the end of each table and the texts the game no longer has marked.
+// at the end of each table and the texts the game no longer has marked. The translated texts
+// are checked against the game's and warned about, never changed.
 #include "app/Jobs.h"
 
 #include "app/RunInputs.h"
@@ -12,6 +13,7 @@ JobOutcome runUpdateJob(const CommandLine& line) {
     TevFile* pReference = new TevFile;
     inputs.Load(pFile, pReference);
     if (inputs.IsWhole()) {
+        checkTexts(pReference, pFile, line);
         // The update is decompiled in place of the translation, named by the same list.
         TevFile* pUpdate = new TevFile;
         buildUpdate(pUpdate, pReference, line.szReference, pFile, line.szFile);

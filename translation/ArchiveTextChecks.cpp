@@ -124,8 +124,13 @@ UInt32 checkTable(const TevFile* pRef, int iRef, const TevFile* pTrans, int iTra
 
 }  // namespace
 
-UInt32 checkArchiveTexts(const TevFile* pRef, const TevFile* pTrans, const TablePairs* pPairs,
+UInt32 checkArchiveTexts(const TevFile* pRef, const TevFile* pTrans,
                          const ArchiveTextCheck& check) {
+    if (check._nFamilies == 0) {
+        return 0;
+    }
+    TablePairs pairs;
+    pairTables(pRef, "", pTrans, "", &pairs, false);
     CTextChecks checks;
     checks.SetFamilies(check._nFamilies);
     LocateContext locate = {&check, -1, nullptr};
@@ -134,7 +139,7 @@ UInt32 checkArchiveTexts(const TevFile* pRef, const TevFile* pTrans, const Table
     }
     UInt32 nFindings = 0;
     for (int i = 0; i < pTrans->getTableCount(); ++i) {
-        const int iRef = pPairs->_aTransToRef[i];
+        const int iRef = pairs._aTransToRef[i];
         if (iRef >= 0) {
             nFindings += checkTable(pRef, iRef, pTrans, i, check, &checks, &locate);
         }

@@ -8,7 +8,6 @@
 class KeyDatabase;
 class TevFile;
 struct KeyEntry;
-struct TablePairs;
 
 // Prints where a text of the translation stands, on the line after each warning about it
 // (such as "  at PATH:LINE" of its label): iTable is the translation's table, key the entry.
@@ -23,7 +22,8 @@ struct ArchiveTextCheck {
 };
 
 // Checks the text of each key of the translation pTrans that the game's archive pRef holds
-// in the partner table (pPairs as pairTables gives them), in the order of the translation's
-// values, and prints a warning per finding. Returns how many findings there were.
-UInt32 checkArchiveTexts(const TevFile* pRef, const TevFile* pTrans, const TablePairs* pPairs,
+// in the partner table (paired as pairTables pairs them, without its warning, which the
+// comparison and the update of the run say), in the order of the translation's values, and
+// prints a warning per finding. Returns how many findings there were.
+UInt32 checkArchiveTexts(const TevFile* pRef, const TevFile* pTrans,
                          const ArchiveTextCheck& check);

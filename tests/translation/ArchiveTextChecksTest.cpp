@@ -2,7 +2,6 @@
 // and tables are named, and where the location lines come.
 #include "translation/ArchiveTextChecks.h"
 
-#include "translation/ArchiveCompare.h"
 #include "archive/TevFile.h"
 #include "core/Log.h"
 #include "names/KeyDatabase.h"
@@ -59,13 +58,11 @@ TEST(ArchiveTextChecksTest, KeysOfBothAreCheckedInTheTranslationsOrder) {
     addTable(trans, "MAIN", {{"B2", "<b>Los"}, {"NEW", "%d"}, {"A1", "Gegenstaende"}});
     trans.getKeyDatabase()->addKey("UNNAMED");
 
-    TablePairs pairs;
-    pairTables(&game, "game.tev", &trans, "trans.tev", &pairs);
     OutputCapture output;
     int nPlaces = 0;
     const ArchiveTextCheck check = {TEXT_CHECK_ALL, trans.getKeyDatabase(), &printPlace,
                                     &nPlaces};
-    EXPECT_EQ(checkArchiveTexts(&game, &trans, &pairs, check), 5u);
+    EXPECT_EQ(checkArchiveTexts(&game, &trans, check), 5u);
     EXPECT_EQ(nPlaces, 5);
     char szL1[64];
     snprintf(szL1, sizeof(szL1), "  at table 0, key 0x%08X\n", hashKeyName("L1"));
@@ -90,17 +87,16 @@ TEST(ArchiveTextChecksTest, KeysOfBothAreCheckedInTheTranslationsOrder) {
                   szA1);
 }
 
+// Tables that differ only in letter case pair without a warning of their own: the comparison
+// and the update that run beside the checks say it.
 TEST(ArchiveTextChecksTest, KeysWithoutNameAreNamedByHashAndFamiliesApply) {
     TevFile game;
     addTable(game, "MAIN", {{"A1", " %d"}});
     TevFile trans;
     addTable(trans, "main", {{"A1", "x"}}, false);
     OutputCapture output;
-    TablePairs pairs;
-    pairTables(&game, "game.tev", &trans, "trans.tev", &pairs);
-    output.clear();
     const ArchiveTextCheck check = {TEXT_CHECK_BLANKS, nullptr, nullptr, nullptr};
-    EXPECT_EQ(checkArchiveTexts(&game, &trans, &pairs, check), 1u);
+    EXPECT_EQ(checkArchiveTexts(&game, &trans, check), 1u);
     char szWarning[160];
     snprintf(szWarning, sizeof(szWarning),
              "Warning: Text of label '0x%08X' in table 'main' lacks the leading blank of the "
