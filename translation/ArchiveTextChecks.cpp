@@ -74,12 +74,24 @@ const TevChar* keyText(const TevFile* pFile, int iTable, const KeyEntry& key, UI
     return key._pValue;
 }
 
-// What the warning hook needs to name the place of the text being checked.
+// What the warning hook and the label namer need to name the text being checked.
 struct LocateContext {
     const ArchiveTextCheck* _pCheck;
     int _iTable;
     const KeyEntry* _pKey;
+    char _szHash[16];  // "0x%08X" of a key that the names lack
 };
+
+const char* nameLabel(void* pContext) {
+    LocateContext* pLocate = static_cast<LocateContext*>(pContext);
+    KeyDatabase* pNames = pLocate->_pCheck->_pNames;
+    const char* pszName = pNames ? pNames->getKeyName(pLocate->_pKey->_nHash) : nullptr;
+    if (!pszName) {
+        snprintf(pLocate->_szHash, sizeof(pLocate->_szHash), "0x%08X", pLocate->_pKey->_nHash);
+        pszName = pLocate->_szHash;
+    }
+    return pszName;
+}
 
 void locateText(void* pContext) {
     const LocateContext* pLocate = static_cast<const LocateContext*>(pContext);
@@ -88,7 +100,7 @@ void locateText(void* pContext) {
 }
 
 UInt32 checkTable(const TevFile* pRef, int iRef, const TevFile* pTrans, int iTrans,
-                  const ArchiveTextCheck& check, CTextChecks* pChecks, LocateContext* pLocate) {
+                  CTextChecks* pChecks, LocateContext* pLocate) {
     const CKeyArray* pTransKeys = pTrans->getKeys(iTrans);
     if (pTransKeys->_nCount == 0) {
         return 0;
@@ -108,15 +120,9 @@ UInt32 checkTable(const TevFile* pRef, int iRef, const TevFile* pTrans, int iTra
         UInt32 nTrans = 0;
         const TevChar* pGame = keyText(pRef, iRef, pRefKeys->_pKeys[iRefKey], &nGame);
         const TevChar* pText = keyText(pTrans, iTrans, key, &nTrans);
-        const char* pszName = check._pNames ? check._pNames->getKeyName(key._nHash) : nullptr;
-        char szHash[16];
-        if (!pszName) {
-            snprintf(szHash, sizeof(szHash), "0x%08X", key._nHash);
-            pszName = szHash;
-        }
         pLocate->_iTable = iTrans;
         pLocate->_pKey = &key;
-        nFindings += pChecks->Check(pGame, nGame, pText, nTrans, pszTable, pszName);
+        nFindings += pChecks->Check(pGame, nGame, pText, nTrans, pszTable, nullptr);
     }
     delete[] aOrder;
     return nFindings;
@@ -133,7 +139,8 @@ UInt32 checkArchiveTexts(const TevFile* pRef, const TevFile* pTrans,
     pairTables(pRef, "", pTrans, "", &pairs, false);
     CTextChecks checks;
     checks.SetFamilies(check._nFamilies);
-    LocateContext locate = {&check, -1, nullptr};
+    LocateContext locate = {&check, -1, nullptr, ""};
+    checks.SetLabelNamer(&nameLabel, &locate);
     if (check._pfnLocate) {
         checks.SetWarningHook(&locateText, &locate);
     }
@@ -141,7 +148,7 @@ UInt32 checkArchiveTexts(const TevFile* pRef, const TevFile* pTrans,
     for (int i = 0; i < pTrans->getTableCount(); ++i) {
         const int iRef = pairs._aTransToRef[i];
         if (iRef >= 0) {
-            nFindings += checkTable(pRef, iRef, pTrans, i, check, &checks, &locate);
+            nFindings += checkTable(pRef, iRef, pTrans, i, &checks, &locate);
         }
     }
     return nFindings;

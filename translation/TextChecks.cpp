@@ -37,6 +37,22 @@ bool equalsNoCase(const char* pszFamily, const char* pszName, size_t nLength) {
     return true;
 }
 
+// The characters that start a part of each family.
+enum PartMark {
+    MARK_PERCENT = 1,  // '%': printf placeholders
+    MARK_BRACE = 2,    // '{': brace placeholders
+    MARK_ANGLE = 4     // '<': tags
+};
+
+unsigned partMarks(const TevChar* pText, UInt32 nChars) {
+    unsigned nMarks = 0;
+    for (UInt32 i = 0; i < nChars; ++i) {
+        const TevChar c = pText[i];
+        nMarks |= c == '%' ? MARK_PERCENT : c == '{' ? MARK_BRACE : c == '<' ? MARK_ANGLE : 0;
+    }
+    return nMarks;
+}
+
 bool isBlank(TevChar c) {
     return c == ' ' || c == '\t';
 }
@@ -164,6 +180,8 @@ CTextChecks::CTextChecks()
       _nFamilies(TEXT_CHECK_ALL),
       _pfnHook(nullptr),
       _pHookContext(nullptr),
+      _pfnNamer(nullptr),
+      _pNamerContext(nullptr),
       _pGame(nullptr),
       _nGameChars(0),
       _pTrans(nullptr),
@@ -181,6 +199,11 @@ void CTextChecks::SetWarningHook(TextWarningHook pfnHook, void* pContext) {
     _pHookContext = pContext;
 }
 
+void CTextChecks::SetLabelNamer(TextLabelNamer pfnNamer, void* pContext) {
+    _pfnNamer = pfnNamer;
+    _pNamerContext = pContext;
+}
+
 UInt32 CTextChecks::Check(const TevChar* pGame, UInt32 nGameChars, const TevChar* pTrans,
                           UInt32 nTransChars, const char* pszTable, const char* pszLabel) {
     // Most texts of a translation differ from the game's; those that do not cannot differ in
@@ -196,13 +219,15 @@ UInt32 CTextChecks::Check(const TevChar* pGame, UInt32 nGameChars, const TevChar
     _pszTable = pszTable;
     _pszLabel = pszLabel;
     _nFindings = 0;
-    if (_nFamilies & TEXT_CHECK_PLACEHOLDERS) {
+    // One look at both texts tells which families have anything to find.
+    const unsigned nMarks = partMarks(pGame, nGameChars) | partMarks(pTrans, nTransChars);
+    if ((_nFamilies & TEXT_CHECK_PLACEHOLDERS) && (nMarks & MARK_PERCENT)) {
         checkPrintf();
     }
-    if (_nFamilies & TEXT_CHECK_BRACES) {
+    if ((_nFamilies & TEXT_CHECK_BRACES) && (nMarks & MARK_BRACE)) {
         checkBraces();
     }
-    if (_nFamilies & TEXT_CHECK_TAGS) {
+    if ((_nFamilies & TEXT_CHECK_TAGS) && (nMarks & MARK_ANGLE)) {
         checkTags();
     }
     if (_nFamilies & TEXT_CHECK_BLANKS) {
@@ -447,6 +472,9 @@ void CTextChecks::warn(const char* pszFormat, ...) {
     va_start(args, pszFormat);
     vsnprintf(szFinding, sizeof(szFinding), pszFormat, args);
     va_end(args);
+    if (!_pszLabel) {
+        _pszLabel = _pfnNamer ? _pfnNamer(_pNamerContext) : "";
+    }
     ConsolePrint("Warning: Text of label '%s' in table '%s' %s\n", _pszLabel, _pszTable,
                  szFinding);
     ++_nFindings;

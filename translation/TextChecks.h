@@ -26,6 +26,10 @@ bool parseTextCheckNames(const char* pszNames, unsigned* pnFamilies);
 // "  at PATH:LINE" of its label.
 typedef void (*TextWarningHook)(void* pContext);
 
+// Gives the name of the label of the text being checked, for a Check without one: asked only
+// when there is something to warn about, since most texts have nothing.
+typedef const char* (*TextLabelNamer)(void* pContext);
+
 class CTextChecks {
 public:
     CTextChecks();
@@ -38,10 +42,12 @@ public:
     unsigned GetFamilies() const { return _nFamilies; }
     // pfnHook (null for none) is called with pContext after each warning.
     void SetWarningHook(TextWarningHook pfnHook, void* pContext);
+    // pfnNamer names the label when Check is given none.
+    void SetLabelNamer(TextLabelNamer pfnNamer, void* pContext);
 
-    // Checks the translation's text against the game's text of the key named pszLabel in
-    // table pszTable (each given with its length; neither needs a terminating 0). Prints
-    // one console warning per finding and returns how many there were.
+    // Checks the translation's text against the game's text of the key named pszLabel (null:
+    // named by the namer) in table pszTable (each text given with its length; neither needs a
+    // terminating 0). Prints one console warning per finding and returns how many there were.
     UInt32 Check(const TevChar* pGame, UInt32 nGameChars, const TevChar* pTrans,
                  UInt32 nTransChars, const char* pszTable, const char* pszLabel);
 
@@ -72,6 +78,8 @@ private:
     unsigned _nFamilies;         // TextCheckFamily bits that Check runs
     TextWarningHook _pfnHook;    // called after each warning, or null
     void* _pHookContext;
+    TextLabelNamer _pfnNamer;    // names the label when Check has none, or null
+    void* _pNamerContext;
     const TevChar* _pGame;       // the pair being checked
     UInt32 _nGameChars;
     const TevChar* _pTrans;
