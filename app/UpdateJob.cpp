@@ -12,6 +12,7 @@ JobOutcome runUpdateJob(const CommandLine& line) {
     TevFile* pFile = new TevFile;
     TevFile* pReference = new TevFile;
     inputs.Load(pFile, pReference);
+    inputs.RefuseDamaged("nothing is written");
     if (inputs.IsWhole()) {
         checkTexts(pReference, pFile, line);
         // The update is decompiled in place of the translation, named by the same list.
