@@ -76,6 +76,15 @@ TEST_F(TextChecksToolTest, NoCheckLeavesFamiliesOut) {
     EXPECT_NE(result.sOut.find("lacks the placeholder '%d'"), std::string::npos) << result.sOut;
 }
 
+// A decompiled source without its line "{ Decompiled: ... }".
+std::string withoutTime(const std::string& sSource) {
+    const size_t iLine = sSource.find("{ Decompiled: ");
+    if (iLine == std::string::npos) {
+        return sSource;
+    }
+    return sSource.substr(0, iLine) + sSource.substr(sSource.find('\n', iLine) + 1);
+}
+
 // The update warns about the same texts and writes the sources it writes without them.
 TEST_F(TextChecksToolTest, UpdateWarnsAndChangesNothing) {
     RunResult result = run("--update GAME.tev DE.tev --out CHECKED --no-check placeholders");
@@ -85,8 +94,9 @@ TEST_F(TextChecksToolTest, UpdateWarnsAndChangesNothing) {
     result = run("--update GAME.tev DE.tev --out PLAIN --no-check placeholders,braces,tags,blanks");
     EXPECT_EQ(result.nStatus, 0) << result.sOut;
     EXPECT_EQ(result.sOut.find("Warning"), std::string::npos) << result.sOut;
-    // One table: the update is one source file.
-    EXPECT_EQ(read("CHECKED.txt"), read("PLAIN.txt"));
+    // One table: the update is one source file. Its header line with the time of writing
+    // differs between the runs.
+    EXPECT_EQ(withoutTime(read("CHECKED.txt")), withoutTime(read("PLAIN.txt")));
     EXPECT_NE(read("CHECKED.txt").find("<b>Los"), std::string::npos);
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -24,6 +25,16 @@ struct Pair {
     std::string _sOrigin;
 };
 
+// The oracle runs through a POSIX shell; the Windows build has none to run it with.
+#ifdef _WIN32
+bool hasProgram(const char*) {
+    return false;
+}
+
+std::string runCommand(const std::string&) {
+    return std::string();
+}
+#else
 bool hasProgram(const char* pszName) {
     const std::string sCommand = std::string("command -v ") + pszName + " >/dev/null 2>&1";
     return system(sCommand.c_str()) == 0;
@@ -43,6 +54,7 @@ std::string runCommand(const std::string& sCommand) {
     pclose(pPipe);
     return sOutput;
 }
+#endif
 
 // A PO string's content between its quotes, escapes resolved.
 std::string unquote(const std::string& sLine, size_t iQuote) {
