@@ -11,6 +11,7 @@
 #include "core/ProblemLines.h"
 #include "core/Report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -144,12 +145,13 @@ void KeyDatabase::Hash::update(const char* pszData) {
 KeyDatabase::KeyDatabase()
     : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
       _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0),
-      _nCursorName(0), _bCursorByName(false) {}
+      _pShared(nullptr), _nSharedCount(0), _nCursorName(0), _bCursorByName(false) {}
 
 KeyDatabase::~KeyDatabase() {
     CMemoryMgr::Free(_pszData);
     CMemoryMgr::Free(_pHashes);
     CMemoryMgr::Free(_pIndex);
+    CMemoryMgr::Free(_pShared);
 }
 
 // Replaces the whole content by the names of the key list file pszFile. The file is read
@@ -254,6 +256,48 @@ void KeyDatabase::rebuildIndex() {
         }
         indexEntry(i);
     }
+    listSharedEntries();
+}
+
+// Lists the entries of the hashes marked as shared. Only a key list holds a hash more than
+// once (adding refuses a known hash), so the list changes only when the index is rebuilt.
+void KeyDatabase::listSharedEntries() {
+    CMemoryMgr::Free(_pShared);
+    _pShared = nullptr;
+    _nSharedCount = 0;
+    UInt32 nShared = 0;
+    for (UInt32 i = 0; i < _nKeyCount; ++i) {
+        nShared += findSlot(_pHashes[i]._nHash)[1] == SLOT_SHARED ? 1 : 0;
+    }
+    if (nShared == 0) {
+        return;
+    }
+    _pShared = static_cast<UInt64*>(CMemoryMgr::Malloc(nShared * sizeof(UInt64)));
+    _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
+    for (UInt32 i = 0; i < _nKeyCount; ++i) {
+        const UInt32 nHash = _pHashes[i]._nHash;
+        if (findSlot(nHash)[1] == SLOT_SHARED) {
+            _pShared[_nSharedCount++] = static_cast<UInt64>(nHash) << 32 | i;
+        }
+    }
+    std::sort(_pShared, _pShared + _nSharedCount);
+}
+
+// The first entry of a shared hash from the cursor on: the first at or after the cursor's
+// entry, or else, past the last entry, the first of all. The cursor moves to it.
+const char* KeyDatabase::findShared(UInt32 nHash) {
+    const UInt64* pEnd = _pShared + _nSharedCount;
+    const UInt64 nFrom = static_cast<UInt64>(nHash) << 32 | cursorEntry();
+    const UInt64* pFound = std::lower_bound(static_cast<const UInt64*>(_pShared), pEnd, nFrom);
+    if (pFound == pEnd || (*pFound >> 32) != nHash) {
+        pFound = std::lower_bound(static_cast<const UInt64*>(_pShared), pEnd,
+                                  static_cast<UInt64>(nHash) << 32);
+    }
+    if (pFound == pEnd || (*pFound >> 32) != nHash) {
+        return nullptr;
+    }
+    _nCursor = static_cast<UInt32>(*pFound & 0xFFFFFFFFu);
+    return _pszData + _pHashes[_nCursor]._nOffset;
 }
 
 // The slot of nHash, or the free slot where it would go; null without an index.
@@ -303,26 +347,17 @@ bool KeyDatabase::writeFile(const char* pszFile) {
 // Searches from the cursor on and leaves the cursor on the entry found; after a failed search
 // it is back where the search began.
 const char* KeyDatabase::getKeyName(UInt32 nHash) {
-    if (_nKeyCount == 0) {
-        return nullptr;
-    }
+    // Every database with entries has its index.
     const UInt32* pSlot = findSlot(nHash);
-    if (pSlot && pSlot[1] == 0) {
+    if (_nKeyCount == 0 || !pSlot || pSlot[1] == 0) {
         return nullptr;
     }
-    if (pSlot && pSlot[1] != SLOT_SHARED) {
-        _nCursorName = pSlot[1] - 1;
-        _bCursorByName = true;
-        return _pszData + _nCursorName;
+    if (pSlot[1] == SLOT_SHARED) {
+        return findShared(nHash);
     }
-    _nCursor = cursorEntry();
-    for (UInt32 n = 0; n < _nKeyCount; ++n) {
-        if (_pHashes[_nCursor]._nHash == nHash) {
-            return _pszData + _pHashes[_nCursor]._nOffset;
-        }
-        _nCursor = (_nCursor + 1) % _nKeyCount;
-    }
-    return nullptr;
+    _nCursorName = pSlot[1] - 1;
+    _bCursorByName = true;
+    return _pszData + _nCursorName;
 }
 
 void KeyDatabase::prefetchSlot(UInt32 nHash) const {
