@@ -145,13 +145,14 @@ void KeyDatabase::Hash::update(const char* pszData) {
 KeyDatabase::KeyDatabase()
     : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
       _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0),
-      _pShared(nullptr), _nSharedCount(0), _nCursorName(0), _bCursorByName(false) {}
+      _pShared(nullptr), _pSharedStarts(nullptr), _nSharedCount(0), _nCursorName(0), _bCursorByName(false) {}
 
 KeyDatabase::~KeyDatabase() {
     CMemoryMgr::Free(_pszData);
     CMemoryMgr::Free(_pHashes);
     CMemoryMgr::Free(_pIndex);
     CMemoryMgr::Free(_pShared);
+    CMemoryMgr::Free(_pSharedStarts);
 }
 
 // Replaces the whole content by the names of the key list file pszFile. The file is read
@@ -263,7 +264,9 @@ void KeyDatabase::rebuildIndex() {
 // once (adding refuses a known hash), so the list changes only when the index is rebuilt.
 void KeyDatabase::listSharedEntries() {
     CMemoryMgr::Free(_pShared);
+    CMemoryMgr::Free(_pSharedStarts);
     _pShared = nullptr;
+    _pSharedStarts = nullptr;
     _nSharedCount = 0;
     UInt32 nShared = 0;
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
@@ -277,27 +280,44 @@ void KeyDatabase::listSharedEntries() {
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
         const UInt32 nHash = _pHashes[i]._nHash;
         if (findSlot(nHash)[1] == SLOT_SHARED) {
-            _pShared[_nSharedCount++] = static_cast<UInt64>(nHash) << 32 | i;
+            _pShared[_nSharedCount++] = static_cast<UInt64>(nHash) << 32 | _pHashes[i]._nOffset;
         }
     }
     std::sort(_pShared, _pShared + _nSharedCount);
+    _pSharedStarts = static_cast<UInt32*>(CMemoryMgr::Malloc(_nIndexSlots * sizeof(UInt32)));
+    _GET_HEAP_DESC(_pSharedStarts)->_nbFlags._bAllocatedUsingMgr = 1;
+    for (UInt32 i = 0; i < _nSharedCount; ++i) {
+        const UInt32 nHash = static_cast<UInt32>(_pShared[i] >> 32);
+        if (i == 0 || static_cast<UInt32>(_pShared[i - 1] >> 32) != nHash) {
+            _pSharedStarts[(findSlot(nHash) - _pIndex) / 2] = i;
+        }
+    }
 }
 
 // The first entry of a shared hash from the cursor on: the first at or after the cursor's
-// entry, or else, past the last entry, the first of all. The cursor moves to it.
-const char* KeyDatabase::findShared(UInt32 nHash) {
+// entry, or else, past the last entry, the first of all. The cursor moves to it. Names
+// follow each other in the buffer in the order of their entries, so their offsets stand for
+// the entries in the shared list and the cursor. The slot
+// gives where the hash's entries start in the shared list; their end is found in steps that
+// double, then by halves, so the cost grows with the logarithm of how many share the hash.
+const char* KeyDatabase::findShared(const UInt32* pSlot) {
+    const UInt32 nHash = pSlot[0];
+    const UInt64* pGroup = _pShared + _pSharedStarts[(pSlot - _pIndex) / 2];
     const UInt64* pEnd = _pShared + _nSharedCount;
-    const UInt64 nFrom = static_cast<UInt64>(nHash) << 32 | cursorEntry();
-    const UInt64* pFound = std::lower_bound(static_cast<const UInt64*>(_pShared), pEnd, nFrom);
-    if (pFound == pEnd || (*pFound >> 32) != nHash) {
-        pFound = std::lower_bound(static_cast<const UInt64*>(_pShared), pEnd,
-                                  static_cast<UInt64>(nHash) << 32);
+    const UInt64* pHigh = pGroup + 1;
+    for (size_t nStep = 1; pHigh < pEnd && (*pHigh >> 32) == nHash; nStep *= 2) {
+        pHigh = static_cast<size_t>(pEnd - pHigh) > nStep ? pHigh + nStep : pEnd;
     }
-    if (pFound == pEnd || (*pFound >> 32) != nHash) {
-        return nullptr;
+    const UInt64 nHashBits = static_cast<UInt64>(nHash) << 32;
+    const UInt64* pGroupEnd = std::upper_bound(pGroup, pHigh, nHashBits | 0xFFFFFFFFu);
+    const UInt32 nCursorName = _bCursorByName ? _nCursorName : _pHashes[cursorEntry()]._nOffset;
+    const UInt64* pFound = std::lower_bound(pGroup, pGroupEnd, nHashBits | nCursorName);
+    if (pFound == pGroupEnd) {
+        pFound = pGroup;
     }
-    _nCursor = static_cast<UInt32>(*pFound & 0xFFFFFFFFu);
-    return _pszData + _pHashes[_nCursor]._nOffset;
+    _nCursorName = static_cast<UInt32>(*pFound & 0xFFFFFFFFu);
+    _bCursorByName = true;
+    return _pszData + _nCursorName;
 }
 
 // The slot of nHash, or the free slot where it would go; null without an index.
@@ -353,7 +373,7 @@ const char* KeyDatabase::getKeyName(UInt32 nHash) {
         return nullptr;
     }
     if (pSlot[1] == SLOT_SHARED) {
-        return findShared(nHash);
+        return findShared(pSlot);
     }
     _nCursorName = pSlot[1] - 1;
     _bCursorByName = true;

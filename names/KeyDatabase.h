@@ -45,11 +45,11 @@ private:
     // The index: every hash held, side by side with where its name starts, so that a search
     // for a hash held once, or not at all, reads one slot (and then the name) and walks no
     // entries. A hash held by more than one entry is marked as such, and its entries stand in
-    // the shared list, ordered by hash and then by entry, so that the first of them from the
-    // cursor on is found by a binary search, however many there are.
+    // the shared list, ordered by hash and then by entry: the slot leads to the hash's part of
+    // it, where the first from the cursor on is found by halves, however many there are.
     void rebuildIndex();
     void listSharedEntries();
-    const char* findShared(UInt32 nHash);
+    const char* findShared(const UInt32* pSlot);
     void indexEntry(UInt32 iEntry);
     UInt32* findSlot(UInt32 nHash) const;
     // The cursor as an entry index. A search through the index knows the name it found, not
@@ -67,7 +67,9 @@ private:
                              // the name's offset + 1)
     UInt32 _nIndexSlots;     // a power of two, at least twice the entries; 0 without index
     UInt64* _pShared;        // _nSharedCount entries whose hash others hold too, each as
-                             // hash << 32 | entry, in ascending order
+                             // hash << 32 | name offset, in ascending order
+    UInt32* _pSharedStarts;  // for each index slot of a shared hash, where its entries start
+                             // in _pShared; null without shared hashes
     UInt32 _nSharedCount;
     UInt32 _nCursorName;     // offset of the name of the cursor's entry, if _bCursorByName
     bool _bCursorByName;     // the cursor is given by _nCursorName
