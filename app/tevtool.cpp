@@ -11,6 +11,7 @@
 #include "names/KeyDatabase.h"
 #include "archive/MissionNames.h"
 #include "core/AsciiText.h"
+#include "core/ConsoleWriter.h"
 #include "core/FileAccess.h"
 #include "core/FolderListing.h"
 #include "core/Log.h"
@@ -55,16 +56,6 @@ const char* const s_apszUsage[] = {
 // Exit status: 0 the job was done, 1 an input could not be read or an output not written.
 const int EXIT_JOB_DONE = 0;
 const int EXIT_JOB_FAILED = 1;
-
-// Lines gather in the stream's buffer and go out in large writes, line by line on a
-// terminal; under a debugger each line goes out at once, beside the debugger's copy on
-// standard error. Report boxes, the exit and the Cancel path flush what is gathered.
-void writeConsole(const char* pszText) {
-    fwrite(pszText, 1, strlen(pszText), stdout);
-    if (IsDebuggerPresent()) {
-        fflush(stdout);
-    }
-}
 
 void printUsage() {
     for (const char* pszLine : s_apszUsage) {
@@ -299,7 +290,7 @@ bool takeArchiveName(char* szOut, const char* szFile) {
 int main(int iArgC, char** ppszArgV) {
     CMemoryMgr::Init();
     CLog::OpenLogFile();
-    ConsoleLog.SetEcho(&writeConsole);
+    InstallConsoleWriter();
     atexit(&onExit);
     InstallInterruptHandler();
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
@@ -374,7 +365,7 @@ int main(int iArgC, char** ppszArgV) {
     }
     setUtf8Text(extra.bUtf8);
     if (extra.bCheck) {
-        startWarningCount(&writeConsole);
+        startWarningCount(&WriteConsoleText);
     }
     // --list and --check read and compile as usual but write nothing.
     if (szReference[0] != '\0' && (!hasTevExtension(szReference) || !hasTevExtension(szFile))) {
