@@ -9,6 +9,7 @@
 #include "core/memory/MemoryMgr.h"
 #include "core/Portable.h"
 #include "core/ProblemLines.h"
+#include "core/RadixSort.h"
 #include "core/Report.h"
 
 #include <algorithm>
@@ -85,9 +86,11 @@ void* growBlock(void* pBlock, UInt32* pnCapacity, UInt32 nNeeded, UInt32 nUnitBy
     return resizeBlock(pBlock, nCapacity * nUnitBytes);
 }
 
-// Tag of a slot whose hash more entries hold. No name starts at offset 0xFFFFFFFE, since a
-// name and its NUL end within the buffer's 32-bit size.
-const UInt32 SLOT_SHARED = 0xFFFFFFFFu;
+// The tag of an index slot: 0 free; a name's offset + 1 for a hash held once; SHARED_TAG with
+// where the hash's entries start in the shared list for a hash held more than once. Names
+// lie within the first MAX_NAME_BYTES of the name buffer, so the two kinds never meet.
+const UInt32 SHARED_TAG = 0x80000000u;
+const UInt32 MAX_NAME_BYTES = 0x7FFFFFFFu;
 const UInt32 INDEX_MIN_SLOTS = 64;
 
 UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
@@ -145,14 +148,14 @@ void KeyDatabase::Hash::update(const char* pszData) {
 KeyDatabase::KeyDatabase()
     : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
       _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0),
-      _pShared(nullptr), _pSharedStarts(nullptr), _nSharedCount(0), _nCursorName(0), _bCursorByName(false) {}
+      _pShared(nullptr), _nSharedCount(0), _nSharedCapacity(0), _nCursorName(0),
+      _bCursorByName(false) {}
 
 KeyDatabase::~KeyDatabase() {
     CMemoryMgr::Free(_pszData);
     CMemoryMgr::Free(_pHashes);
     CMemoryMgr::Free(_pIndex);
     CMemoryMgr::Free(_pShared);
-    CMemoryMgr::Free(_pSharedStarts);
 }
 
 // Replaces the whole content by the names of the key list file pszFile. The file is read
@@ -171,6 +174,11 @@ bool KeyDatabase::readFile(const char* pszFile) {
     const DWORD nSize = GetFileSize(hFile, &nSizeHigh);
     if (nSize == 0 && nSizeHigh == 0) {
         CloseHandle(hFile);
+        return false;
+    }
+    if (nSizeHigh == 0 && nSize != INVALID_FILE_SIZE && nSize >= MAX_NAME_BYTES) {
+        CloseHandle(hFile);
+        ConsolePrint("Warning: Key list '%s' is larger than 2 GB, it is not read!", pszFile);
         return false;
     }
     if (nSizeHigh != 0 || nSize == INVALID_FILE_SIZE) {
@@ -249,6 +257,10 @@ void KeyDatabase::rebuildIndex() {
         _nIndexSlots = nSlots;
     }
     memset(_pIndex, 0, _nIndexSlots * 2 * sizeof(UInt32));
+    CMemoryMgr::Free(_pShared);
+    _pShared = nullptr;
+    _nSharedCount = 0;
+    _nSharedCapacity = 0;
     // The slots are spread over the whole index: each is asked for a while before it is filed.
     const UInt32 SLOTS_AHEAD = 16;
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
@@ -257,39 +269,42 @@ void KeyDatabase::rebuildIndex() {
         }
         indexEntry(i);
     }
-    listSharedEntries();
+    if (_nSharedCount > 0) {
+        finishSharedList();
+    }
 }
 
-// Lists the entries of the hashes marked as shared. Only a key list holds a hash more than
-// once (adding refuses a known hash), so the list changes only when the index is rebuilt.
-void KeyDatabase::listSharedEntries() {
-    CMemoryMgr::Free(_pShared);
-    CMemoryMgr::Free(_pSharedStarts);
-    _pShared = nullptr;
-    _pSharedStarts = nullptr;
-    _nSharedCount = 0;
-    UInt32 nShared = 0;
-    for (UInt32 i = 0; i < _nKeyCount; ++i) {
-        nShared += findSlot(_pHashes[i]._nHash)[1] == SLOT_SHARED ? 1 : 0;
+// The list is made when entry iEntry is the first to share a hash. Each entry from there on
+// lists itself and perhaps the earlier entry it is the first to share with, and no entry is
+// listed twice, so the list never grows.
+void KeyDatabase::listShared(UInt32 iEntry, UInt32 nHash, UInt32 nOffset) {
+    if (!_pShared) {
+        const UInt32 nLater = _nKeyCount - iEntry;
+        _nSharedCapacity = nLater <= _nKeyCount / 2 ? 2 * nLater : _nKeyCount;
+        _pShared = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCapacity * sizeof(UInt64)));
+        _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
     }
-    if (nShared == 0) {
-        return;
-    }
-    _pShared = static_cast<UInt64*>(CMemoryMgr::Malloc(nShared * sizeof(UInt64)));
-    _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
-    for (UInt32 i = 0; i < _nKeyCount; ++i) {
-        const UInt32 nHash = _pHashes[i]._nHash;
-        if (findSlot(nHash)[1] == SLOT_SHARED) {
-            _pShared[_nSharedCount++] = static_cast<UInt64>(nHash) << 32 | _pHashes[i]._nOffset;
-        }
-    }
-    std::sort(_pShared, _pShared + _nSharedCount);
-    _pSharedStarts = static_cast<UInt32*>(CMemoryMgr::Malloc(_nIndexSlots * sizeof(UInt32)));
-    _GET_HEAP_DESC(_pSharedStarts)->_nbFlags._bAllocatedUsingMgr = 1;
+    _pShared[_nSharedCount++] = static_cast<UInt64>(nHash) << 32 | nOffset;
+}
+
+// Orders the shared list by hash; each hash's entries were listed in the order of their
+// names, which the stable sort keeps. Then each shared hash's slot learns where they start.
+// Only a key list holds a hash more than once (adding refuses a known hash), so the list
+// changes only when the index is rebuilt.
+void KeyDatabase::finishSharedList() {
+    UInt64* pSpare = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCount * sizeof(UInt64)));
+    _GET_HEAP_DESC(pSpare)->_nbFlags._bAllocatedUsingMgr = 1;
+    RadixSort(_pShared, pSpare, _nSharedCount, 32,
+              [](UInt64 nRecord) { return static_cast<UInt32>(nRecord >> 32); });
+    CMemoryMgr::Free(pSpare);
+    const UInt32 SLOTS_AHEAD = 16;
     for (UInt32 i = 0; i < _nSharedCount; ++i) {
+        if (i + SLOTS_AHEAD < _nSharedCount) {
+            prefetchSlot(static_cast<UInt32>(_pShared[i + SLOTS_AHEAD] >> 32));
+        }
         const UInt32 nHash = static_cast<UInt32>(_pShared[i] >> 32);
         if (i == 0 || static_cast<UInt32>(_pShared[i - 1] >> 32) != nHash) {
-            _pSharedStarts[(findSlot(nHash) - _pIndex) / 2] = i;
+            findSlot(nHash)[1] = SHARED_TAG | i;
         }
     }
 }
@@ -302,7 +317,7 @@ void KeyDatabase::listSharedEntries() {
 // double, then by halves, so the cost grows with the logarithm of how many share the hash.
 const char* KeyDatabase::findShared(const UInt32* pSlot) {
     const UInt32 nHash = pSlot[0];
-    const UInt64* pGroup = _pShared + _pSharedStarts[(pSlot - _pIndex) / 2];
+    const UInt64* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG);
     const UInt64* pEnd = _pShared + _nSharedCount;
     const UInt64* pHigh = pGroup + 1;
     for (size_t nStep = 1; pHigh < pEnd && (*pHigh >> 32) == nHash; nStep *= 2) {
@@ -334,15 +349,20 @@ UInt32* KeyDatabase::findSlot(UInt32 nHash) const {
 }
 
 // Files entry iEntry: a new hash takes a free slot with its name; a hash held already is
-// marked as held more than once, and the search walks the entries for it.
+// marked as shared, and its entries, the first one's included, go to the shared list.
 void KeyDatabase::indexEntry(UInt32 iEntry) {
-    UInt32* pSlot = findSlot(_pHashes[iEntry]._nHash);
+    const UInt32 nHash = _pHashes[iEntry]._nHash;
+    UInt32* pSlot = findSlot(nHash);
     if (pSlot[1] == 0) {
-        pSlot[0] = _pHashes[iEntry]._nHash;
+        pSlot[0] = nHash;
         pSlot[1] = _pHashes[iEntry]._nOffset + 1;
-    } else {
-        pSlot[1] = SLOT_SHARED;
+        return;
     }
+    if ((pSlot[1] & SHARED_TAG) == 0) {
+        listShared(iEntry, nHash, pSlot[1] - 1);
+        pSlot[1] = SHARED_TAG;
+    }
+    listShared(iEntry, nHash, _pHashes[iEntry]._nOffset);
 }
 
 // One name per line, each ended by CR LF, in database order. False when the file cannot be
@@ -372,7 +392,7 @@ const char* KeyDatabase::getKeyName(UInt32 nHash) {
     if (_nKeyCount == 0 || !pSlot || pSlot[1] == 0) {
         return nullptr;
     }
-    if (pSlot[1] == SLOT_SHARED) {
+    if (pSlot[1] & SHARED_TAG) {
         return findShared(pSlot);
     }
     _nCursorName = pSlot[1] - 1;
@@ -388,8 +408,20 @@ void KeyDatabase::prefetchSlot(UInt32 nHash) const {
 
 void KeyDatabase::prefetchName(UInt32 nHash) const {
     const UInt32* pSlot = findSlot(nHash);
-    if (pSlot && pSlot[1] != 0 && pSlot[1] != SLOT_SHARED) {
+    if (pSlot && (pSlot[1] & SHARED_TAG) != 0) {
+        Prefetch(_pShared + (pSlot[1] & ~SHARED_TAG));
+    } else if (pSlot && pSlot[1] != 0) {
         Prefetch(_pszData + pSlot[1] - 1);
+    }
+}
+
+// Two names: a name listed twice, in one case or two, is the most common sharing.
+void KeyDatabase::prefetchSharedNames(UInt32 nHash) const {
+    const UInt32* pSlot = findSlot(nHash);
+    if (pSlot && (pSlot[1] & SHARED_TAG) != 0) {
+        const UInt64* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG);
+        Prefetch(_pszData + (pGroup[0] & 0xFFFFFFFFu));
+        Prefetch(_pszData + (pGroup[1] & 0xFFFFFFFFu));
     }
 }
 
@@ -438,7 +470,13 @@ bool KeyDatabase::addKey(const char* pszKey, UInt32 nHash) {
     if (_pszData && _pHashes && getKeyName(nHash)) {
         return false;
     }
-    const UInt32 nBytes = static_cast<UInt32>(strlen(pszKey)) + 1;
+    // The names stay within MAX_NAME_BYTES, where the index can point at them; a name
+    // beyond is not added.
+    const size_t nLength = strlen(pszKey);
+    if (nLength >= MAX_NAME_BYTES - _nDataSize) {
+        return false;
+    }
+    const UInt32 nBytes = static_cast<UInt32>(nLength) + 1;
     _pszData = static_cast<char*>(growBlock(_pszData, &_nDataCapacity, _nDataSize + nBytes, 1));
     memcpy(_pszData + _nDataSize, pszKey, nBytes);
     _pHashes = static_cast<Hash*>(
