@@ -16,6 +16,8 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class TerminalTest : public ToolFolder {
 protected:
     // Runs the tool with the arguments at a terminal of the locale pszLocale, standard input
@@ -73,7 +75,7 @@ protected:
     // The run's log file, the only one in logs/.
     std::string logText() {
         std::string sLog;
-        for (const auto& entry : std::filesystem::directory_iterator(path("logs"))) {
+        for (const auto& entry : fs::directory_iterator(path("logs"))) {
             sLog = readWholeFile(entry.path().string());
         }
         return sLog;
@@ -118,12 +120,17 @@ TEST_F(TerminalTest, LinesBeforeAReportBoxShowBeforeIt) {
     EXPECT_LT(iWarning, iBox);
 }
 
-// Every line reaches the terminal by the exit, in order, the last included.
-TEST_F(TerminalTest, EveryLineShowsByTheExit) {
+// Every line reaches the terminal by the exit, in order, the last included: a terminal of
+// Windows-1252 bytes gets what a pipe gets, byte for byte.
+TEST_F(TerminalTest, TerminalGetsWhatAPipeGets) {
     copyExample();
-    const std::string sReceived = runAtTerminal({"AMERICAN/"}, "C.UTF-8");
-    const size_t iOpening = sReceived.find("Opening 'AMERICAN'\n");
-    ASSERT_NE(iOpening, std::string::npos) << sReceived;
+    write("AMERICAN/LONGLABELS.txt", std::string("[\xC9T\xC9_LONG_LABEL_ONE]one\r\n") +
+                                         "[SECOND_LONG_LABEL]two\r\n");
+    const std::string sReceived = runAtTerminal({"AMERICAN/"}, "C");
+    fs::remove(path("AMERICAN.tev"));
+    const RunResult piped = run("AMERICAN/");
+    ASSERT_EQ(piped.sErr, "");
+    EXPECT_EQ(sReceived, piped.sOut);
     EXPECT_EQ(sReceived.substr(sReceived.size() - 6), "Done!\n");
 }
 
