@@ -4,7 +4,7 @@
 // queued, so it sees every change made before it, by any process.
 #include "platform/FolderNames.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "platform/SysCall.h"
 
 #include <cerrno>
