@@ -53,6 +53,9 @@ protected:
 };
 
 TEST_F(ConsoleWriterTest, LinesGatherUntilATenthOfASecondHasPassed) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the real Windows clock has no test hook";
+#endif
     CConsoleWriter writer;
     writer.Open(_pStream, false);
     writer.Write("one\n");
