@@ -277,34 +277,34 @@ void KeyDatabase::rebuildIndex() {
 // The list is made when entry iEntry is the first to share a hash. Each entry from there on
 // lists itself and perhaps the earlier entry it is the first to share with, and no entry is
 // listed twice, so the list never grows.
-void KeyDatabase::listShared(UInt32 iEntry, UInt32 nHash, UInt32 nOffset) {
+void KeyDatabase::listShared(UInt32 iEntry, UInt32 iSlot, UInt32 nOffset) {
     if (!_pShared) {
         const UInt32 nLater = _nKeyCount - iEntry;
         _nSharedCapacity = nLater <= _nKeyCount / 2 ? 2 * nLater : _nKeyCount;
         _pShared = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCapacity * sizeof(UInt64)));
         _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
     }
-    _pShared[_nSharedCount++] = static_cast<UInt64>(nHash) << 32 | nOffset;
+    _pShared[_nSharedCount++] = static_cast<UInt64>(iSlot) << 32 | nOffset;
 }
 
-// Orders the shared list by hash; each hash's entries were listed in the order of their
-// names, which the stable sort keeps. Then each shared hash's slot learns where they start.
-// Only a key list holds a hash more than once (adding refuses a known hash), so the list
-// changes only when the index is rebuilt.
+// Orders the shared list by slot, which stands for the hash; each hash's entries were
+// listed in the order of their names, which the stable sort keeps. Then each shared hash's
+// slot learns where they start. Only a key list holds a hash more than once (adding refuses
+// a known hash), so the list changes only when the index is rebuilt.
 void KeyDatabase::finishSharedList() {
     UInt64* pSpare = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCount * sizeof(UInt64)));
     _GET_HEAP_DESC(pSpare)->_nbFlags._bAllocatedUsingMgr = 1;
-    RadixSort(_pShared, pSpare, _nSharedCount, 32,
+    UInt32 nSlotBits = 1;
+    while ((1u << nSlotBits) < _nIndexSlots) {
+        ++nSlotBits;
+    }
+    RadixSort(_pShared, pSpare, _nSharedCount, nSlotBits,
               [](UInt64 nRecord) { return static_cast<UInt32>(nRecord >> 32); });
     CMemoryMgr::Free(pSpare);
-    const UInt32 SLOTS_AHEAD = 16;
     for (UInt32 i = 0; i < _nSharedCount; ++i) {
-        if (i + SLOTS_AHEAD < _nSharedCount) {
-            prefetchSlot(static_cast<UInt32>(_pShared[i + SLOTS_AHEAD] >> 32));
-        }
-        const UInt32 nHash = static_cast<UInt32>(_pShared[i] >> 32);
-        if (i == 0 || static_cast<UInt32>(_pShared[i - 1] >> 32) != nHash) {
-            findSlot(nHash)[1] = SHARED_TAG | i;
+        const UInt32 iSlot = static_cast<UInt32>(_pShared[i] >> 32);
+        if (i == 0 || static_cast<UInt32>(_pShared[i - 1] >> 32) != iSlot) {
+            _pIndex[2 * iSlot + 1] = SHARED_TAG | i;
         }
     }
 }
@@ -312,21 +312,21 @@ void KeyDatabase::finishSharedList() {
 // The first entry of a shared hash from the cursor on: the first at or after the cursor's
 // entry, or else, past the last entry, the first of all. The cursor moves to it. Names
 // follow each other in the buffer in the order of their entries, so their offsets stand for
-// the entries in the shared list and the cursor. The slot
-// gives where the hash's entries start in the shared list; their end is found in steps that
-// double, then by halves, so the cost grows with the logarithm of how many share the hash.
+// the entries in the shared list and the cursor. The slot gives where the hash's entries
+// start in the shared list; their end is found in steps that double, then by halves, so the
+// cost grows with the logarithm of how many share the hash.
 const char* KeyDatabase::findShared(const UInt32* pSlot) {
-    const UInt32 nHash = pSlot[0];
+    const UInt64 iSlot = static_cast<UInt64>((pSlot - _pIndex) / 2);
     const UInt64* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG);
     const UInt64* pEnd = _pShared + _nSharedCount;
     const UInt64* pHigh = pGroup + 1;
-    for (size_t nStep = 1; pHigh < pEnd && (*pHigh >> 32) == nHash; nStep *= 2) {
+    for (size_t nStep = 1; pHigh < pEnd && (*pHigh >> 32) == iSlot; nStep *= 2) {
         pHigh = static_cast<size_t>(pEnd - pHigh) > nStep ? pHigh + nStep : pEnd;
     }
-    const UInt64 nHashBits = static_cast<UInt64>(nHash) << 32;
-    const UInt64* pGroupEnd = std::upper_bound(pGroup, pHigh, nHashBits | 0xFFFFFFFFu);
+    const UInt64 nSlotBits = iSlot << 32;
+    const UInt64* pGroupEnd = std::upper_bound(pGroup, pHigh, nSlotBits | 0xFFFFFFFFu);
     const UInt32 nCursorName = _bCursorByName ? _nCursorName : _pHashes[cursorEntry()]._nOffset;
-    const UInt64* pFound = std::lower_bound(pGroup, pGroupEnd, nHashBits | nCursorName);
+    const UInt64* pFound = std::lower_bound(pGroup, pGroupEnd, nSlotBits | nCursorName);
     if (pFound == pGroupEnd) {
         pFound = pGroup;
     }
@@ -358,11 +358,12 @@ void KeyDatabase::indexEntry(UInt32 iEntry) {
         pSlot[1] = _pHashes[iEntry]._nOffset + 1;
         return;
     }
+    const UInt32 iSlot = static_cast<UInt32>((pSlot - _pIndex) / 2);
     if ((pSlot[1] & SHARED_TAG) == 0) {
-        listShared(iEntry, nHash, pSlot[1] - 1);
+        listShared(iEntry, iSlot, pSlot[1] - 1);
         pSlot[1] = SHARED_TAG;
     }
-    listShared(iEntry, nHash, _pHashes[iEntry]._nOffset);
+    listShared(iEntry, iSlot, _pHashes[iEntry]._nOffset);
 }
 
 // One name per line, each ended by CR LF, in database order. False when the file cannot be

@@ -48,10 +48,10 @@ private:
     // The index: every hash held, side by side with where its name starts, so that a search
     // for a hash held once, or not at all, reads one slot (and then the name) and walks no
     // entries. The entries of a hash held more than once stand in the shared list, ordered by
-    // hash and then by entry; its slot leads to them, and the first from the cursor on is
+    // its slot and then by entry; its slot leads to them, and the first from the cursor on is
     // found among them by halves, however many there are.
     void rebuildIndex();
-    void listShared(UInt32 iEntry, UInt32 nHash, UInt32 nOffset);
+    void listShared(UInt32 iEntry, UInt32 iSlot, UInt32 nOffset);
     void finishSharedList();
     const char* findShared(const UInt32* pSlot);
     void indexEntry(UInt32 iEntry);
@@ -72,7 +72,7 @@ private:
                              // _pShared with the top bit set)
     UInt32 _nIndexSlots;     // a power of two, at least twice the entries; 0 without index
     UInt64* _pShared;        // _nSharedCount entries whose hash others hold too, each as
-                             // hash << 32 | name offset, in ascending order
+                             // index slot << 32 | name offset, in ascending order
     UInt32 _nSharedCount;
     UInt32 _nSharedCapacity; // entries that _pShared holds
     UInt32 _nCursorName;     // offset of the name of the cursor's entry, if _bCursorByName
