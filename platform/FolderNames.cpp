@@ -143,8 +143,9 @@ uint32_t* FindExact(KeptFolder& folder, const char* pszName) {
     }
 }
 
-bool AddName(KeptFolder& folder, const char* pszName) {
-    if (FindExact(folder, pszName) != nullptr) {
+// bListed: the name comes from the folder's listing, which holds each name once.
+bool AddName(KeptFolder& folder, const char* pszName, bool bListed) {
+    if (!bListed && FindExact(folder, pszName) != nullptr) {
         return true;
     }
     const uint32_t nLength = static_cast<uint32_t>(strlen(pszName)) + 1;
@@ -211,7 +212,7 @@ void ApplyNotes() {
                 }
                 Release(*pFolder);
             } else if (pNote->len > 0 && (pNote->mask & (IN_CREATE | IN_MOVED_TO))) {
-                if (!AddName(*pFolder, pNote->name)) {
+                if (!AddName(*pFolder, pNote->name, false)) {
                     inotify_rm_watch(s_nNotes, pFolder->nWatch);
                     Release(*pFolder);
                 }
@@ -255,7 +256,7 @@ DWORD ListFolder(const char* pszFolder, KeptFolder& folder) {
         if (nError != ERROR_SUCCESS || pEntry == nullptr) {
             break;
         }
-        if (!AddName(folder, pEntry->d_name)) {
+        if (!AddName(folder, pEntry->d_name, true)) {
             nError = ERROR_NOT_ENOUGH_MEMORY;
             break;
         }
