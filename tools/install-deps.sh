@@ -2,14 +2,13 @@
 # Installs the Debian packages that the build and the tests need (GNU gettext among them, the
 # tests' oracle), when any is missing; with
 # the argument "bench" also those of the corpus benchmark (GNU gettext as the anchor, GNU time
-# for the peak memory, hyperfine for the timing), with "fuzz" clang and its runtime libraries
+# for the peak memory, python3 for the corpus), with "fuzz" clang and its runtime libraries
 # (libFuzzer, the sanitizers), with "windows" the cross compiler, GoogleTest's sources
 # and wine64 of the Windows build and its tests.
 set -e
 need=""
 if [ "${1-}" = "bench" ]; then
     [ -x /usr/bin/time ] || need="$need time"
-    command -v hyperfine >/dev/null 2>&1 || need="$need hyperfine"
     command -v python3 >/dev/null 2>&1 || need="$need python3"
 fi
 if [ "${1-}" = "fuzz" ]; then
