@@ -51,7 +51,8 @@ TevFile::TevFile()
       _pKeyDatabase(nullptr),
       _pMarks(nullptr),
       _bListHeadKept(false),
-      _bReadFailed(false) {
+      _bReadFailed(false),
+      _pLabelPlaces(nullptr) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
     _szPlanned[0] = '\0';

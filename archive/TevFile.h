@@ -9,6 +9,7 @@
 #include "platform/Win32.h"
 
 class CFileWriter;
+class CLabelPlaces;
 class KeyDatabase;
 
 #define TEV_MAX_TABLES 200
@@ -98,6 +99,9 @@ public:
     // the location line of each of its warnings (without one, the line alone is given). Too
     // long a path is cut.
     void setSourcePath(const char* pszPath);
+    // The next readTableSource also gives the places of the labels of its stored keys into
+    // pPlaces (used up by that call, as the source path is); null gives none.
+    void setLabelPlaces(CLabelPlaces* pPlaces) { _pLabelPlaces = pPlaces; }
     bool writeSource(const char* szName);
     bool writeTableSource(HANDLE hFile, const char* pszTable);
 
@@ -122,4 +126,5 @@ private:
     char _szPlanned[MAX_PATH];              // the szName of the planned source files
     char _aszSourceFiles[TEV_MAX_TABLES][MAX_PATH];  // planned path of each table's source
     char _szSourcePath[MAX_PATH];           // source named by the compiler's warnings, or ""
+    CLabelPlaces* _pLabelPlaces;            // where the next compile gives its labels, or null
 };
