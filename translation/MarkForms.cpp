@@ -153,10 +153,47 @@ void appendMark(CByteBuffer& out, MarkKind eKind, const char* pszEol, const TevC
     out.AppendText(pszEol);
 }
 
-CMarkScan::CMarkScan() : _aMarks(nullptr), _nCount(0), _nCapacity(0), _bEndsOpen(false) {}
+CMarkScan::CMarkScan()
+    : _aMarks(nullptr),
+      _nCount(0),
+      _nCapacity(0),
+      _aLabels(nullptr),
+      _nLabels(0),
+      _nLabelCapacity(0),
+      _bEndsOpen(false),
+      _bUnstoredText(false) {}
 
 CMarkScan::~CMarkScan() {
     delete[] _aMarks;
+    delete[] _aLabels;
+}
+
+void CMarkScan::addLabel(UInt32 nStart) {
+    if (_nLabels == _nLabelCapacity) {
+        const UInt32 nCapacity = _nLabelCapacity < 64 ? 64 : _nLabelCapacity + _nLabelCapacity / 2;
+        UInt32* aGrown = new UInt32[nCapacity];
+        if (_nLabels > 0) {
+            memcpy(aGrown, _aLabels, _nLabels * sizeof(UInt32));
+        }
+        delete[] _aLabels;
+        _aLabels = aGrown;
+        _nLabelCapacity = nCapacity;
+    }
+    _aLabels[_nLabels++] = nStart;
+}
+
+bool CMarkScan::IsLabelInText(UInt32 nStart) const {
+    UInt32 nLow = 0;
+    UInt32 nHigh = _nLabels;
+    while (nLow < nHigh) {
+        const UInt32 nMiddle = nLow + (nHigh - nLow) / 2;
+        if (_aLabels[nMiddle] < nStart) {
+            nLow = nMiddle + 1;
+        } else {
+            nHigh = nMiddle;
+        }
+    }
+    return nLow < _nLabels && _aLabels[nLow] == nStart;
 }
 
 void CMarkScan::add(const FoundMark& mark) {
@@ -178,21 +215,29 @@ void CMarkScan::add(const FoundMark& mark) {
 // closers. A '{' met with nothing open starts a comment in the text: a mark when it matches.
 void CMarkScan::Scan(const char* pSource, UInt32 nBytes) {
     _nCount = 0;
+    _nLabels = 0;
+    char aOpen[MAX_OPEN];  // the openers open, innermost last
     UInt32 nOpen = 0;
     UInt32 nDropped = 0;
     UInt32 nLine = 1;
     UInt32 iWaitingLabel = 0;  // marks from here on wait for the next '['
+    bool bLabelEmpty = true;   // the label last opened holds no character
+    bool bPending = false;     // text waits for the next '[' to be stored
+    bool bClosedLast = false;  // a ']' came after the last '[': the end stores the text too
     for (UInt32 i = 0; i < nBytes; ++i) {
         const char c = pSource[i];
-        if (c == '\n') {
-            ++nLine;
-        } else if (c == '[' || c == '{') {
+        nLine += c == '\n' ? 1 : 0;
+        if (c == '[' || c == '{') {
+            const bool bInText = nOpen == 0 && nDropped == 0;
             if (c == '[') {
                 for (; iWaitingLabel < _nCount; ++iWaitingLabel) {
                     _aMarks[iWaitingLabel]._nLabelStart = i;
                 }
+                if (bInText) {
+                    addLabel(i);
+                }
             }
-            if (c == '{' && nOpen == 0 && nDropped == 0) {
+            if (c == '{' && bInText) {
                 UInt32 nClose = i + 1;
                 while (nClose < nBytes && !isStructural(pSource[nClose])) {
                     ++nClose;
@@ -210,17 +255,32 @@ void CMarkScan::Scan(const char* pSource, UInt32 nBytes) {
             if (nDropped > 0 || nOpen >= MAX_OPEN) {
                 ++nDropped;
             } else {
-                ++nOpen;
+                if (c == '[') {
+                    bPending = false;  // stored here, under the key 0 before any label
+                    bLabelEmpty = true;
+                    bClosedLast = false;
+                }
+                aOpen[nOpen++] = c;
             }
         } else if (c == ']' || c == '}') {
             if (nDropped > 0) {
                 --nDropped;
             } else if (nOpen > 0) {
                 --nOpen;
+                // The compiler takes a label from every ']' that closes something.
+                if (c == ']') {
+                    bPending = false;
+                    bClosedLast = true;
+                }
             }
+        } else if (nOpen > 0) {
+            bLabelEmpty = bLabelEmpty && (aOpen[nOpen - 1] != '[' || c == 0);
+        } else if (c != ' ' && c != '\r' && c != '\n') {
+            bPending = true;
         }
     }
     _bEndsOpen = nOpen > 0 || nDropped > 0;
+    _bUnstoredText = bPending && (!bClosedLast || bLabelEmpty);
 }
 
 void labelTextAt(const char* pSource, UInt32 nBytes, UInt32 nStart, char* pszLabel, UInt32 nSize) {

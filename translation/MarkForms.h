@@ -70,14 +70,26 @@ public:
     // Whether the source ends inside a label or a comment: text added behind it would not
     // compile as text.
     bool EndsOpen() const { return _bEndsOpen; }
+    // Whether the source ends with text that no label takes (text before any label, or that
+    // of an empty label '[]'), which the compiler leaves out: a label added behind it would
+    // store it.
+    bool EndsWithUnstoredText() const { return _bUnstoredText; }
+    // Whether the '[' at nStart opens a label in the text, outside any comment or label: only
+    // there does a mark written before it stand in the text, where it is found again.
+    bool IsLabelInText(UInt32 nStart) const;
 
 private:
     void add(const FoundMark& mark);
+    void addLabel(UInt32 nStart);
 
     FoundMark* _aMarks;  // owned
     UInt32 _nCount;
     UInt32 _nCapacity;
+    UInt32* _aLabels;  // owned: offsets of the labels opened in the text, ascending
+    UInt32 _nLabels;
+    UInt32 _nLabelCapacity;
     bool _bEndsOpen;
+    bool _bUnstoredText;
 };
 
 // The label that starts at the '[' at nStart, as written (comments inside it left out, at

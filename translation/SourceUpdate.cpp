@@ -267,8 +267,9 @@ void updateSource(const char* pSource, UInt32 nBytes, const SourceUpdateTables& 
     UInt32 iCopied = 0;
     for (UInt32 i = 0; i < nPlaces; ++i) {
         const LabelPlace& place = tables._pPlaces->Get(i);
+        // A label inside a comment or another label keeps the translator's bytes as they are.
         if (place._nStart < iCopied || place._nStart >= nBytes ||
-            place._nValueOffset >= pTransData->_nCount) {
+            place._nValueOffset >= pTransData->_nCount || !marks.IsLabelInText(place._nStart)) {
             continue;
         }
         KeyText trans;
@@ -305,7 +306,7 @@ void updateSource(const char* pSource, UInt32 nBytes, const SourceUpdateTables& 
     }
     pOut->Append(pSource + iCopied, nBytes - iCopied);
 
-    if (marks.EndsOpen()) {
+    if (marks.EndsOpen() || marks.EndsWithUnstoredText()) {
         UInt32 nMissing = 0;
         for (UInt32 i = 0; i < newTexts.GetCount(); ++i) {
             const KeyText& text = newTexts.GetInValueOrder(i);
@@ -316,9 +317,12 @@ void updateSource(const char* pSource, UInt32 nBytes, const SourceUpdateTables& 
         }
         if (nMissing > 0) {
             ConsolePrint(
-                "Warning: Source of table '%s' ends inside a label or a comment, the "
-                "game's %u new texts are not added to it!",
-                pszTable, static_cast<unsigned>(nMissing));
+                "Warning: Source of table '%s' %s, the game's %u new texts are not "
+                "added to it!",
+                pszTable,
+                marks.EndsOpen() ? "ends inside a label or a comment"
+                                 : "ends with text that no label takes",
+                static_cast<unsigned>(nMissing));
             PrintLocation(pszPath, lastLine(pSource, nBytes));
             pCounts->_bLeftOut = true;
         }

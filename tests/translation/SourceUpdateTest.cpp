@@ -269,8 +269,8 @@ TEST_F(SourceUpdateTest, Utf8SourcesStayUtf8) {
               "{ Not yet translated }\n[C]\n\xC3\x89t\xC3\xA9\n");
 }
 
-// New texts behind a source that ends inside a comment would be comment: they are left out,
-// with a warning.
+// New texts behind a source that ends inside a comment would be comment, and behind text
+// that no label takes they would store that text: they are left out, with a warning.
 TEST_F(SourceUpdateTest, NewTextsAreNotAddedInsideAnOpenComment) {
     TevFile newGame;
     const int iNew = gameTable(newGame, {{"A", widen("Apple")}, {"N", widen("Nuts")}});
@@ -281,6 +281,14 @@ TEST_F(SourceUpdateTest, NewTextsAreNotAddedInsideAnOpenComment) {
     EXPECT_NE(_capture.console().find(
                   "Warning: Source of table 'MAIN' ends inside a label or a comment, the game's "
                   "1 new texts are not added to it!\n  at source.txt:2\n"),
+              std::string::npos)
+        << _capture.console();
+    EXPECT_EQ(update("stray text { no label }\n", newGame, iNew, nullptr, -1, &counts),
+              "stray text { no label }\n");
+    EXPECT_TRUE(counts._bLeftOut);
+    EXPECT_NE(_capture.console().find("Warning: Source of table 'MAIN' ends with text that no "
+                                      "label takes, the game's 2 new texts are not added to it!\n"
+                                      "  at source.txt:1\n"),
               std::string::npos)
         << _capture.console();
 }
