@@ -95,6 +95,11 @@ bool findTextSpan(const char* pSource, UInt32 nBytes, UInt32 nLabelStart, UInt32
     return nStart < nEnd;
 }
 
+bool holdsBytes(const CByteBuffer& buffer, const char* pBytes, UInt32 nBytes) {
+    return buffer.GetSize() == nBytes &&
+           (nBytes == 0 || memcmp(buffer.GetData(), pBytes, nBytes) == 0);
+}
+
 // Whether a mark of the kind, showing these texts, already stands before the label at
 // nLabelStart.
 bool isMarked(const char* pSource, const CMarkScan& marks, UInt32 nLabelStart, MarkKind eKind,
@@ -111,10 +116,8 @@ bool isMarked(const char* pSource, const CMarkScan& marks, UInt32 nLabelStart, M
         CByteBuffer now;
         appendQuotedText(was, pOld->_pText, pOld->_nChars, bUtf8);
         appendQuotedText(now, pNew->_pText, pNew->_nChars, bUtf8);
-        if (was.GetSize() == mark._nWasEnd - mark._nWasStart &&
-            now.GetSize() == mark._nNowEnd - mark._nNowStart &&
-            memcmp(was.GetData(), pSource + mark._nWasStart, was.GetSize()) == 0 &&
-            memcmp(now.GetData(), pSource + mark._nNowStart, now.GetSize()) == 0) {
+        if (holdsBytes(was, pSource + mark._nWasStart, mark._nWasEnd - mark._nWasStart) &&
+            holdsBytes(now, pSource + mark._nNowStart, mark._nNowEnd - mark._nNowStart)) {
             return true;
         }
     }

@@ -57,8 +57,10 @@ protected:
             file.getKeyDatabase()->addKey(text.first);
         }
         EXPECT_TRUE(file.reserveTable(iTable, static_cast<UInt32>(aTexts.size()), nChars));
+        static const TevChar s_cNone = 0;  // an empty text still needs its place
         for (const auto& text : aTexts) {
-            EXPECT_TRUE(file.appendValue(iTable, hashKeyName(text.first), text.second.data(),
+            EXPECT_TRUE(file.appendValue(iTable, hashKeyName(text.first),
+                                         text.second.empty() ? &s_cNone : text.second.data(),
                                          static_cast<UInt32>(text.second.size()),
                                          SOURCE_MARK_NONE));
         }
