@@ -5,7 +5,7 @@
 #include "core/FolderListing.h"
 #include "core/Log.h"
 #include "core/ProblemLines.h"
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,9 +1,9 @@
 // Updating each of a translator's sources and writing those that change.
 #include "translation/SourceSetUpdate.h"
 
-#include "archive/ArchiveCompare.h"
+#include "translation/ArchiveCompare.h"
 #include "archive/TevFile.h"
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/Log.h"
 #include "core/OutputFile.h"
 #include "translation/ByteBuffer.h"

@@ -63,18 +63,18 @@ void makeGames(const TevFile& trans, int iTrans, TevFile* pNew, TevFile* pOld) {
     for (UInt32 i = 0; i < texts.GetCount(); ++i) {
         const KeyText& text = texts.GetInValueOrder(i);
         std::vector<TevChar> aText(text._pText, text._pText + text._nChars);
-        pOld->appendValue(iOld, text._nHash, i % 2 ? aOldText : aText.data(), i % 2 ? 3 : text._nChars,
-                          SOURCE_MARK_NONE);
+        pOld->appendValue(iOld, text._nHash, i % 2 ? aOldText : aText.data(),
+                          i % 2 ? 3 : text._nChars, nullptr);
         if (i % 3 == 1) {
             aText.push_back('+');
         }
         if (i % 3 != 0) {
             pNew->appendValue(iNew, text._nHash, aText.data(), static_cast<UInt32>(aText.size()),
-                              SOURCE_MARK_NONE);
+                              nullptr);
         }
     }
     const TevChar aNewText[] = {'n', 'e', 'w'};
-    pNew->appendValue(iNew, hashKeyName("NEWKEY"), aNewText, 3, SOURCE_MARK_NONE);
+    pNew->appendValue(iNew, hashKeyName("NEWKEY"), aNewText, 3, nullptr);
     pNew->getKeyDatabase()->addKey("NEWKEY");
     pNew->sortKeys(iNew);
     pOld->sortKeys(iOld);
@@ -85,8 +85,8 @@ std::string update(const std::string& sWork, const std::string& sSource, TevFile
     TevFile* pTrans = new TevFile;
     CLabelPlaces places;
     const int iTrans = compile(pTrans, sWork, sSource, &places);
-    const SourceUpdateTables tables = {pTrans, iTrans, &places, pNew, 0, pOld, pOld ? 0 : -1,
-                                       pNew->getKeyDatabase()};
+    const SourceUpdateTables tables = {pTrans, iTrans, &places,       pNew,
+                                       0,      pOld,   pOld ? 0 : -1, pNew->getKeyDatabase()};
     CByteBuffer out;
     updateSource(sSource.data(), static_cast<UInt32>(sSource.size()), tables, false, "MAIN",
                  "source.txt", &out, pCounts);

@@ -104,7 +104,7 @@ protected:
         for (const auto& text : aTexts) {
             std::vector<TevChar> aText(text.second.begin(), text.second.end());
             ASSERT_TRUE(pFile->appendValue(iTable, text.first, aText.data(),
-                                           static_cast<UInt32>(aText.size()), SOURCE_MARK_NONE));
+                                           static_cast<UInt32>(aText.size()), nullptr));
         }
         pFile->sortKeys(iTable);
     }

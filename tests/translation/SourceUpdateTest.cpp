@@ -61,8 +61,7 @@ protected:
         for (const auto& text : aTexts) {
             EXPECT_TRUE(file.appendValue(iTable, hashKeyName(text.first),
                                          text.second.empty() ? &s_cNone : text.second.data(),
-                                         static_cast<UInt32>(text.second.size()),
-                                         SOURCE_MARK_NONE));
+                                         static_cast<UInt32>(text.second.size()), nullptr));
         }
         file.sortKeys(iTable);
         return iTable;

@@ -23,7 +23,7 @@ int addTexts(TevFile& file, const std::vector<std::pair<const char*, std::string
     for (const auto& text : aTexts) {
         std::vector<TevChar> aText(text.second.begin(), text.second.end());
         EXPECT_TRUE(file.appendValue(iTable, hashKeyName(text.first), aText.data(),
-                                     static_cast<UInt32>(aText.size()), SOURCE_MARK_NONE));
+                                     static_cast<UInt32>(aText.size()), nullptr));
     }
     file.sortKeys(iTable);
     return iTable;
