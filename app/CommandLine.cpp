@@ -56,6 +56,9 @@ char* pathOption(const char* pszArg, CommandLine* pLine) {
     if (EqualsNoCase(pszArg, "--writekeys")) {
         return pLine->szWriteKeys;
     }
+    if (EqualsNoCase(pszArg, "--since")) {
+        return pLine->szSince;
+    }
     return nullptr;
 }
 
@@ -115,7 +118,9 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
             bArgumentsFit = takeInputPath(pLine->szFile, pszArg) && bArgumentsFit;
         }
     }
-    pLine->bDecompile = pLine->bDecompile || pLine->bUpdate;
+    // The update of an archive writes its sources as a decompilation does; that of sources
+    // edits them in place.
+    pLine->bDecompile = pLine->bDecompile || (pLine->bUpdate && hasTevExtension(pLine->szFile));
     pLine->eMode = pickMode(*pLine);
     if (!bArgumentsFit) {
         return PARSE_TOO_LONG;
@@ -123,9 +128,16 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     if (bVersion) {
         return PARSE_VERSION;
     }
-    if (pLine->szReference[0] != '\0' &&
-        (!hasTevExtension(pLine->szReference) || !hasTevExtension(pLine->szFile))) {
-        return PARSE_NOT_ARCHIVES;
+    // The game's archives must be archives; the translation may be one or its sources.
+    if (pLine->szSince[0] != '\0' && pLine->szReference[0] == '\0') {
+        return PARSE_SINCE_ALONE;
+    }
+    const char* const apszArchives[] = {pLine->szReference, pLine->szSince};
+    for (const char* pszArchive : apszArchives) {
+        if (pszArchive[0] != '\0' && !hasTevExtension(pszArchive)) {
+            pLine->pszRefused = pszArchive;
+            return PARSE_NOT_ARCHIVES;
+        }
     }
     return PARSE_RUN;
 }

@@ -24,7 +24,8 @@ enum ParseVerdict {
     PARSE_UNKNOWN_OPTION,   // an argument that starts with "--" and is no option
     PARSE_TOO_LONG,         // a path did not fit its buffer (said as it was met)
     PARSE_NEEDS_TWO,        // --compare/--update without two archives behind it
-    PARSE_NOT_ARCHIVES      // --compare/--update of something other than two .tev files
+    PARSE_NOT_ARCHIVES,     // the game's archive of --compare/--update, or --since, is no .tev
+    PARSE_SINCE_ALONE       // --since without --compare or --update
 };
 
 struct CommandLine {
@@ -35,7 +36,8 @@ struct CommandLine {
     char szOut[PATH_SIZE];        // --out, or empty
     char szWriteKeys[PATH_SIZE];  // --writekeys, or empty
     char szReference[PATH_SIZE];  // the game's archive of --compare/--update, or empty
-    bool bDecompile;              // --decompile (also set by --update)
+    char szSince[PATH_SIZE];      // --since: the game's archive the translation was made from
+    bool bDecompile;              // --decompile (also set by --update of an archive)
     bool bTabl;                   // --tabl
     bool bUtf8;                   // --utf8
     bool bList;                   // --list

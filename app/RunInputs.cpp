@@ -45,19 +45,25 @@ UInt32 probeInput(const char* pszName, UInt32* pnBytes) {
 
 CRunInputs::CRunInputs(const CommandLine& line) : _line(line), _bWhole(true), _bKeysRead(false) {}
 
-void CRunInputs::Load(TevFile* pFile, TevFile* pReference) {
+void CRunInputs::Load(TevFile* pFile, TevFile* pReference, TevFile* pSince) {
     const char* szFile = _line.szFile;
     if (hasTevExtension(szFile)) {
         Take(_files.AddInput(szFile, true));
         Take(VERIFY(pFile->openFile(szFile)) && pFile->wasReadWhole());
     }
     if (pReference) {
-        const char* szReference = _line.szReference;
-        ConsolePrint("Opening '%s'\n", szReference);
-        Take(_files.AddInput(szReference, true));
-        Take(VERIFY(pReference->openFile(szReference)) && pReference->wasReadWhole());
+        loadGameArchive(pReference, _line.szReference);
+    }
+    if (pSince) {
+        loadGameArchive(pSince, _line.szSince);
     }
     loadLists(pFile);
+}
+
+void CRunInputs::loadGameArchive(TevFile* pArchive, const char* pszPath) {
+    ConsolePrint("Opening '%s'\n", pszPath);
+    Take(_files.AddInput(pszPath, true));
+    Take(VERIFY(pArchive->openFile(pszPath)) && pArchive->wasReadWhole());
 }
 
 void CRunInputs::loadLists(TevFile* pFile) {

@@ -14,10 +14,11 @@ public:
     CRunInputs(const CRunInputs&) = delete;
     CRunInputs& operator=(const CRunInputs&) = delete;
 
-    // Loads into pFile the input archive (when the input's name ends in ".tev") and into
-    // pReference, unless null, the game's archive; then the key list into pFile and the
-    // mission list, when their files exist; then enters the key list that --writekeys writes.
-    void Load(TevFile* pFile, TevFile* pReference);
+    // Loads into pFile the input archive (when the input's name ends in ".tev"), into
+    // pReference, unless null, the game's archive, and into pSince, unless null, the game's
+    // archive of --since; then the key list into pFile and the mission list, when their files
+    // exist; then enters the key list that --writekeys writes.
+    void Load(TevFile* pFile, TevFile* pReference, TevFile* pSince = nullptr);
 
     // Whether every input so far was read whole and no output would replace an input: only
     // then is anything written.
@@ -31,6 +32,7 @@ public:
     bool WriteKeyList(TevFile* pFile);
 
 private:
+    void loadGameArchive(TevFile* pArchive, const char* pszPath);
     void loadLists(TevFile* pFile);
 
     const CommandLine& _line;

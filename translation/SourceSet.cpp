@@ -69,11 +69,14 @@ bool CSourceSet::loadSource(const char* pszPath, const char* pszTable, TevFile* 
     }
     Source& source = _aSources[_nSources];
     snprintf(source.szPath, sizeof(source.szPath), "%s", pszPath);
+    snprintf(source.szTable, sizeof(source.szTable), "%s", pszTable);
     source.iTable = -1;
     source.pBytes = nullptr;
     source.nBytes = 0;
     bool bRead = readWhole(hFile, pszPath, &source.pBytes, &source.nBytes);
-    if (bRead) {
+    if (bRead && !pFile) {
+        ++_nSources;
+    } else if (bRead) {
         ++_nSources;
         const int nTablesBefore = pFile->getTableCount();
         pFile->setSourcePath(pszPath);

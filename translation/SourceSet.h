@@ -16,8 +16,8 @@ public:
     CSourceSet& operator=(const CSourceSet&) = delete;
 
     // Reads and compiles the sources of pszInput, a file or a folder, into new tables of
-    // pFile. False, with the error and its reason printed, when the input is neither a file
-    // nor a folder with a MAIN.txt, or a source could not be read whole.
+    // pFile (null: read only). False, with the error and its reason printed, when the input
+    // is neither a file nor a folder with a MAIN.txt, or a source could not be read whole.
     bool Load(const char* pszInput, TevFile* pFile);
 
     bool IsFolder() const { return _bFolder; }
@@ -26,6 +26,7 @@ public:
     // Source i: its path as the user can open it ("FOLDER/NAME.txt", or the file as given),
     // its table in the archive (-1 when it could take none), its bytes and its labels.
     const char* GetPath(int i) const { return _aSources[i].szPath; }
+    const char* GetTableName(int i) const { return _aSources[i].szTable; }
     int GetTable(int i) const { return _aSources[i].iTable; }
     const char* GetBytes(int i) const { return _aSources[i].pBytes; }
     UInt32 GetSize(int i) const { return _aSources[i].nBytes; }
@@ -34,6 +35,7 @@ public:
 private:
     struct Source {
         char szPath[2 * MAX_PATH];
+        char szTable[MAX_PATH];  // the table it gives: MAIN, or the file's name
         int iTable;
         char* pBytes;  // owned
         UInt32 nBytes;

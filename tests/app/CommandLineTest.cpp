@@ -57,6 +57,9 @@ TEST(CommandLineTest, ArgumentsGiveTheirRecord) {
         {"--compare R.tev T.tev", MODE_COMPARE, "T.tev", "keys.txt", "", "", "R.tev"},
         {"--UPDATE R.tev T.tev --out U", MODE_UPDATE, "T.tev", "keys.txt", "U", "", "R.tev"},
         {"--update R.tev T.tev --list", MODE_UPDATE, "T.tev", "keys.txt", "", "", "R.tev"},
+        // The translation may be its sources: a folder or a file.
+        {"--update R.tev T/ --since O.tev", MODE_UPDATE, "T", "keys.txt", "", "", "R.tev"},
+        {"--compare R.tev T.txt", MODE_COMPARE, "T.txt", "keys.txt", "", "", "R.tev"},
     };
     for (const RunCase& c : aCases) {
         ParseVerdict eVerdict = PARSE_USAGE;
@@ -86,6 +89,11 @@ TEST(CommandLineTest, FlagsAreTaken) {
     EXPECT_TRUE(update.bDecompile);
     EXPECT_TRUE(update.writesFiles());
     EXPECT_FALSE(parse("--compare R.tev T.tev", &eVerdict).writesFiles());
+    // The update of sources edits them in place; --since names the old version.
+    const CommandLine sources = parse("--update R.tev T/ --SINCE O.tev", &eVerdict);
+    EXPECT_FALSE(sources.bDecompile);
+    EXPECT_TRUE(sources.writesFiles());
+    EXPECT_STREQ(sources.szSince, "O.tev");
 }
 
 struct RefusalCase {
@@ -106,8 +114,10 @@ TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
         {"--outt X.tev A.TXT", PARSE_UNKNOWN_OPTION, "--outt"},
         {"--compare R.tev", PARSE_NEEDS_TWO, "--compare"},
         {"--update", PARSE_NEEDS_TWO, "--update"},
-        {"--compare R.tev T/", PARSE_NOT_ARCHIVES, nullptr},
-        {"--update R.txt T.tev", PARSE_NOT_ARCHIVES, nullptr},
+        {"--compare R/ T.tev", PARSE_NOT_ARCHIVES, "R/"},
+        {"--update R.txt T.tev", PARSE_NOT_ARCHIVES, "R.txt"},
+        {"--update R.tev T/ --since OLD", PARSE_NOT_ARCHIVES, "OLD"},
+        {"--since OLD.tev A/", PARSE_SINCE_ALONE, nullptr},
     };
     for (const RefusalCase& c : aCases) {
         ParseVerdict eVerdict = PARSE_RUN;
