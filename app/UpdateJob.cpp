@@ -48,6 +48,11 @@ bool updateSources(TevFile* pFile, const TevFile* pReference, const TevFile* pOl
         ConsoleLog.PrintError("No source is updated!\n");
         return false;
     }
+    if (pReference->getTableCount() < 1) {
+        // Every text would be marked as gone from the game.
+        ConsoleLog.PrintError("'%s' holds no table, no source is updated!\n", line.szReference);
+        return false;
+    }
     if (pOld && !sharesKeys(pOld, pReference)) {
         ConsolePrint(
             "Warning: '%s' shares no key with '%s', it is not an earlier version of "

@@ -295,9 +295,13 @@ bool COutputFile::keepBackup() {
             snprintf(szShown, sizeof(szShown), "%s.%d.bak", _szName, nCopy);
         }
         if (CreateHardLinkA(szBackup, _szTarget, nullptr)) {
-            ConsolePrint("Warning: '%s' differs from the decompiled table, the old file is "
-                         "kept as '%s'!",
-                         _szName, szShown);
+            if ((_nFlags & OUTPUT_UPDATES_TARGET) != 0) {
+                ConsolePrint("The old '%s' is kept as '%s'.", _szName, szShown);
+            } else {
+                ConsolePrint("Warning: '%s' differs from the decompiled table, the old file is "
+                             "kept as '%s'!",
+                             _szName, szShown);
+            }
             return true;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {

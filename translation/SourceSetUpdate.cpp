@@ -71,7 +71,7 @@ bool writeSource(const char* pszPath, const CByteBuffer& bytes, const SourceUpda
         return true;
     }
     COutputFile output;
-    const UInt32 nError = output.Open(pszPath, OUTPUT_KEEP_BACKUP);
+    const UInt32 nError = output.Open(pszPath, OUTPUT_KEEP_BACKUP | OUTPUT_UPDATES_TARGET);
     if (nError != 0) {
         ConsoleLog.PrintError("Failed to open '%s' for writing!", pszPath);
         return false;
