@@ -76,8 +76,8 @@ bool updateSources(TevFile* pFile, const TevFile* pReference, const TevFile* pOl
         updateSourceSet(sources, line.szFile, pFile, pReference, line.szReference, pOld,
                         pFile->getKeyDatabase(), line.bUtf8, line.writesFiles(), &totals);
     ConsolePrint(
-        "Updated %u sources: %u changed in the game, %u not yet translated (%u of them "
-        "appended), %u no longer in the game\n",
+        "Updated %u sources: %u changed in the game, %u not yet translated (%u appended), %u "
+        "no longer in the game\n",
         totals._nWritten, totals._anMarks[MARK_CHANGED], totals._anMarks[MARK_NOT_TRANSLATED],
         totals._nAppended, totals._anMarks[MARK_GONE]);
     return bWritten && !totals._bLeftOut;

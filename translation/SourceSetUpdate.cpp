@@ -60,13 +60,13 @@ void addCounts(UpdateTotals* pTotals, const SourceUpdateCounts& counts) {
 bool writeSource(const char* pszPath, const CByteBuffer& bytes, const SourceUpdateCounts& counts,
                  bool bWrite) {
     ConsolePrint(
-        "%s '%s': %u changed in the game, %u not yet translated, %u no longer in the "
-        "game, %u new texts",
+        "%s '%s': %u changed in the game, %u not yet translated (%u appended), %u no "
+        "longer in the game",
         bWrite ? "Writing" : "Would write", pszPath,
         static_cast<unsigned>(counts._anMarks[MARK_CHANGED]),
         static_cast<unsigned>(counts._anMarks[MARK_NOT_TRANSLATED]),
-        static_cast<unsigned>(counts._anMarks[MARK_GONE]),
-        static_cast<unsigned>(counts._nAppended));
+        static_cast<unsigned>(counts._nAppended),
+        static_cast<unsigned>(counts._anMarks[MARK_GONE]));
     if (!bWrite) {
         return true;
     }

@@ -67,7 +67,7 @@ TEST_F(SourceUpdateJobTest, UpdateEditsTheSourcesInPlace) {
               "                       now: \"Sails - 150\" }\n[S]\nVoiles - 120\n");
     EXPECT_EQ(read("MINE/NEWT.txt"), "{ Not yet translated }\r\n[N]\r\nNuts\r\n");
     EXPECT_NE(update.sOutput.find("Updated 3 sources: 2 changed in the game, 3 not yet "
-                                  "translated (2 of them appended), 1 no longer in the game\n"),
+                                  "translated (2 appended), 1 no longer in the game\n"),
               std::string::npos)
         << update.sOutput;
 

@@ -72,7 +72,7 @@ TEST_F(SourceSetUpdateTest, ChangedSourcesAreWrittenWithABackup) {
     EXPECT_EQ(readWholeFile("MINE/NEWT.txt"), "{ Not yet translated }\r\n[N]\r\nNuts\r\n");
     EXPECT_FALSE(fileExists("MINE/NEWT.txt.bak"));
     EXPECT_NE(_capture.console().find("Writing 'MINE/SHOP.txt': 1 changed in the game, 0 not yet "
-                                      "translated, 0 no longer in the game, 0 new texts\n"
+                                      "translated (0 appended), 0 no longer in the game\n"
                                       "The old 'MINE/SHOP.txt' is kept as 'MINE/SHOP.txt.bak'.\n"),
               std::string::npos)
         << _capture.console();
