@@ -117,11 +117,11 @@ bool updateSourceSet(const CSourceSet& sources, const char* pszSources, const Te
         }
         const char* pszTable = pNew->getTable(iNew)->_szName;
         if (!sources.IsFolder()) {
+            // One source file holds the table MAIN alone, by choice.
             ConsolePrint(
-                "Warning: Table '%s' of '%s' has no source here: update the folder of "
-                "sources to add it!",
+                "Table '%s' of '%s' has no source here, one source file holds MAIN "
+                "only.",
                 pszTable, pszNew);
-            pTotals->_bLeftOut = true;
             continue;
         }
         if (!isPlainFileName(pszTable)) {

@@ -2,7 +2,8 @@
 // The update of a translator's sources in place: each source compared with its table of the
 // game's new archive (and of the version the translation was made from, --since), and written
 // again whole when the update changes it, the old file kept as NAME.txt.bak; a table that
-// only the game has becomes a new source of the folder.
+// only the game has becomes a new source of the folder (a single source file is the table
+// MAIN alone).
 
 #include "translation/MarkForms.h"
 

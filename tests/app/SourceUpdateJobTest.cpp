@@ -126,6 +126,32 @@ TEST_F(SourceUpdateJobTest, CompareListsChangedTextsAndCoverage) {
     EXPECT_FALSE(fs::exists(path("MINE.tev")));
 }
 
+// A single source file is the table MAIN; a source with warnings is updated as it compiles.
+TEST_F(SourceUpdateJobTest, SingleSourceFileWithWarnings) {
+    write("ONE.txt", "[A]Pomme\n[TOOLONGLABEL]x\n[C]Fromage - 5\n");
+    const JobResult update = run({"--update", "NEW.tev", "ONE.txt", "--since", "OLD.tev"});
+    EXPECT_EQ(update.nStatus, 0) << update.sOutput;
+    EXPECT_NE(update.sOutput.find("Warning: Label 'TOOLONGLABEL' is too long!\n"
+                                  "  at ONE.txt:2\n"),
+              std::string::npos)
+        << update.sOutput;
+    EXPECT_NE(update.sOutput.find("The sources have warnings: the update takes them as the "
+                                  "compiler does.\n"),
+              std::string::npos)
+        << update.sOutput;
+    EXPECT_NE(update.sOutput.find("Table 'NEWT' of 'NEW.tev' has no source here, one source "
+                                  "file holds MAIN only.\n"),
+              std::string::npos)
+        << update.sOutput;
+    EXPECT_EQ(read("ONE.txt"),
+              "[A]Pomme\n{ No longer in the game }\n[TOOLONGLABEL]x\n"
+              "{ Changed in the game, was: \"Cheese - 5\"\n"
+              "                       now: \"Cheese - 7\" }\n[C]Fromage - 5\n\n"
+              "{ Not yet translated }\n[D]\nDried dates\n\n"
+              "{ Not yet translated }\n[E]\nEggs\n");
+    EXPECT_TRUE(fs::exists(path("ONE.txt.bak")));
+}
+
 // An old version that shares no key with the new one, and a new one that cannot be read:
 // status 1, nothing written.
 TEST_F(SourceUpdateJobTest, BadGameArchivesWriteNothing) {
