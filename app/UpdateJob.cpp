@@ -64,6 +64,10 @@ bool updateSources(TevFile* pFile, const TevFile* pReference, const TevFile* pOl
     const unsigned nWarningsBefore = warningCount();
     CSourceSet sources;
     pInputs->Take(sources.Load(line.szFile, pFile));
+    // A source is no output of the run (the key list of --writekeys).
+    for (int i = 0; i < sources.GetCount(); ++i) {
+        pInputs->Take(pInputs->GetFiles()->AddInput(sources.GetPath(i), false));
+    }
     if (!pInputs->IsWhole()) {
         ConsoleLog.PrintError("No source is updated!\n");
         return false;

@@ -164,6 +164,8 @@ TEST_F(SourceUpdateJobTest, BadGameArchivesWriteNothing) {
               std::string::npos)
         << other.sOutput;
     EXPECT_EQ(run({"--compare", "NEW.tev", "MINE/", "--since", "OTHER.tev"}).nStatus, 1);
+    // The key list that --writekeys writes may not replace a source.
+    EXPECT_EQ(run({"--update", "NEW.tev", "MINE/", "--writekeys", "MINE/SHOP.txt"}).nStatus, 1);
     // The reader's check of the header is answered with Continue: the archive holds no table.
     write("BAD.tev", "not an archive at all");
     const JobResult bad = run({"--update", "BAD.tev", "MINE/"}, IDCONTINUE);
