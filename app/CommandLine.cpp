@@ -89,6 +89,10 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     }
     bool bArgumentsFit = true;
     bool bVersion = false;
+    // The arguments that named the game's archives, for a refusal to name (the record's own
+    // buffers do not outlive a copy of it).
+    const char* pszReferenceArg = nullptr;
+    const char* pszSinceArg = nullptr;
     for (int i = 1; i < iArgC; ++i) {
         const char* pszArg = ppszArgV[i];
         char* pszPath = pathOption(pszArg, pLine);
@@ -97,6 +101,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
         }
         if (pszPath) {
             if (i + 1 < iArgC) {
+                pszSinceArg = pszPath == pLine->szSince ? ppszArgV[i + 1] : pszSinceArg;
                 bArgumentsFit = copyPath(pszPath, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             } else {
                 pLine->bLacksArgument = true;
@@ -108,6 +113,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
             }
             pLine->bCompare = EqualsNoCase(pszArg, "--compare");
             pLine->bUpdate = !pLine->bCompare;
+            pszReferenceArg = ppszArgV[i + 1];
             bArgumentsFit = copyPath(pLine->szReference, PATH_SIZE, ppszArgV[i + 1]) &&
                             takeInputPath(pLine->szFile, ppszArgV[i + 2]) && bArgumentsFit;
             i += 2;
@@ -132,9 +138,9 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     if (pLine->szSince[0] != '\0' && pLine->szReference[0] == '\0') {
         return PARSE_SINCE_ALONE;
     }
-    const char* const apszArchives[] = {pLine->szReference, pLine->szSince};
+    const char* const apszArchives[] = {pszReferenceArg, pszSinceArg};
     for (const char* pszArchive : apszArchives) {
-        if (pszArchive[0] != '\0' && !hasTevExtension(pszArchive)) {
+        if (pszArchive && !hasTevExtension(pszArchive)) {
             pLine->pszRefused = pszArchive;
             return PARSE_NOT_ARCHIVES;
         }
