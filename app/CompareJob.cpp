@@ -39,6 +39,7 @@ JobOutcome runCompareJob(const CommandLine& line) {
     TevFile* pReference = new TevFile;
     TevFile* pOld = line.szSince[0] != '\0' ? new TevFile : nullptr;
     inputs.Load(pFile, pReference, pOld);
+    inputs.RefuseDamaged("nothing is compared");
     bool bDone = true;
     if (inputs.IsWhole() && pOld && !sharesKeys(pOld, pReference)) {
         ConsolePrint(

@@ -20,11 +20,11 @@ JobOutcome updateArchive(const CommandLine& line) {
     TevFile* pFile = new TevFile;
     TevFile* pReference = new TevFile;
     inputs.Load(pFile, pReference);
+    inputs.RefuseDamaged("nothing is written");
     if (line.szSince[0] != '\0') {
-        ConsolePrint(
-            "Warning: '--since' marks changed texts in sources only; the update of the "
-            "archive '%s' marks none!",
-            line.szFile);
+        ConsolePrint("Warning: '--since' marks changed texts in sources only; the update of the "
+                     "archive '%s' marks none!",
+                     line.szFile);
     }
     if (inputs.IsWhole()) {
         // The update is decompiled in place of the translation, named by the same list.
@@ -98,6 +98,7 @@ JobOutcome runUpdateJob(const CommandLine& line) {
     TevFile* pReference = new TevFile;
     TevFile* pOld = line.szSince[0] != '\0' ? new TevFile : nullptr;
     inputs.Load(pFile, pReference, pOld);
+    inputs.RefuseDamaged("no source is updated");
     const bool bDone = updateSources(pFile, pReference, pOld, line, &inputs);
     delete pReference;
     delete pOld;

@@ -52,6 +52,9 @@ TevFile::TevFile()
       _pNotes(nullptr),
       _bListHeadKept(false),
       _bReadFailed(false),
+      _nDamageWarnings(0),
+      _nTablesLeftOut(0),
+      _nKeysLeftOut(0),
       _pLabelPlaces(nullptr) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';

@@ -166,13 +166,15 @@ TEST_F(SourceUpdateJobTest, BadGameArchivesWriteNothing) {
     EXPECT_EQ(run({"--compare", "NEW.tev", "MINE/", "--since", "OTHER.tev"}).nStatus, 1);
     // The key list that --writekeys writes may not replace a source.
     EXPECT_EQ(run({"--update", "NEW.tev", "MINE/", "--writekeys", "MINE/SHOP.txt"}).nStatus, 1);
-    // The reader's check of the header is answered with Continue: the archive holds no table.
+    // The reader's check of the header is answered with Continue: the archive is damaged.
     write("BAD.tev", "not an archive at all");
     const JobResult bad = run({"--update", "BAD.tev", "MINE/"}, IDCONTINUE);
     EXPECT_EQ(bad.nStatus, 1);
-    EXPECT_NE(bad.sOutput.find(" Error: 'BAD.tev' holds no table, no source is updated!\n"),
+    EXPECT_NE(bad.sOutput.find(" Error: 'BAD.tev' is damaged (tables left out: 0, keys left out: "
+                               "0), no source is updated!\n"),
               std::string::npos)
         << bad.sOutput;
+    EXPECT_EQ(run({"--update", "NEW.tev", "MINE/", "--since", "BAD.tev"}, IDCONTINUE).nStatus, 1);
     EXPECT_EQ(read("MINE/MAIN.txt"), MINE_MAIN);
     EXPECT_FALSE(fs::exists(path("MINE/MAIN.txt.bak")));
     EXPECT_FALSE(fs::exists(path("MINE/NEWT.txt")));
