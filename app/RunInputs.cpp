@@ -45,9 +45,9 @@ UInt32 probeInput(const char* pszName, UInt32* pnBytes) {
 
 CRunInputs::CRunInputs(const CommandLine& line)
     : _line(line), _bWhole(true), _bKeysRead(false), _damage{false, 0, 0},
-      _referenceDamage{false, 0, 0} {}
+      _referenceDamage{false, 0, 0}, _sinceDamage{false, 0, 0} {}
 
-void CRunInputs::Load(TevFile* pFile, TevFile* pReference) {
+void CRunInputs::Load(TevFile* pFile, TevFile* pReference, TevFile* pSince) {
     const char* szFile = _line.szFile;
     if (hasTevExtension(szFile)) {
         Take(_files.AddInput(szFile, true));
@@ -55,13 +55,19 @@ void CRunInputs::Load(TevFile* pFile, TevFile* pReference) {
         _damage = getArchiveDamage(pFile);
     }
     if (pReference) {
-        const char* szReference = _line.szReference;
-        ConsolePrint("Opening '%s'\n", szReference);
-        Take(_files.AddInput(szReference, true));
-        Take(VERIFY(pReference->openFile(szReference)) && pReference->wasReadWhole());
-        _referenceDamage = getArchiveDamage(pReference);
+        _referenceDamage = loadGameArchive(pReference, _line.szReference);
+    }
+    if (pSince) {
+        _sinceDamage = loadGameArchive(pSince, _line.szSince);
     }
     loadLists(pFile);
+}
+
+ArchiveDamage CRunInputs::loadGameArchive(TevFile* pArchive, const char* pszPath) {
+    ConsolePrint("Opening '%s'\n", pszPath);
+    Take(_files.AddInput(pszPath, true));
+    Take(VERIFY(pArchive->openFile(pszPath)) && pArchive->wasReadWhole());
+    return getArchiveDamage(pArchive);
 }
 
 void CRunInputs::loadLists(TevFile* pFile) {
@@ -90,10 +96,11 @@ void CRunInputs::loadLists(TevFile* pFile) {
 
 void CRunInputs::RefuseDamaged(const char* pszRefused) {
     const bool bReference = reportArchiveDamage(_referenceDamage, _line.szReference, pszRefused);
+    const bool bSince = reportArchiveDamage(_sinceDamage, _line.szSince, pszRefused);
     const bool bInput = reportArchiveDamage(_damage, _line.szFile, pszRefused);
     // Said once: the run's end repeats nothing.
     _damage.bDamaged = false;
-    Take(!bReference && !bInput);
+    Take(!bReference && !bSince && !bInput);
 }
 
 bool CRunInputs::KeepDamageLine() {

@@ -15,10 +15,11 @@ public:
     CRunInputs(const CRunInputs&) = delete;
     CRunInputs& operator=(const CRunInputs&) = delete;
 
-    // Loads into pFile the input archive (when the input's name ends in ".tev") and into
-    // pReference, unless null, the game's archive; then the key list into pFile and the
-    // mission list, when their files exist; then enters the key list that --writekeys writes.
-    void Load(TevFile* pFile, TevFile* pReference);
+    // Loads into pFile the input archive (when the input's name ends in ".tev"), into
+    // pReference, unless null, the game's archive, and into pSince, unless null, the game's
+    // archive of --since; then the key list into pFile and the mission list, when their files
+    // exist; then enters the key list that --writekeys writes.
+    void Load(TevFile* pFile, TevFile* pReference, TevFile* pSince = nullptr);
 
     // Whether every input so far was read whole and no output would replace an input: only
     // then is anything written.
@@ -40,6 +41,7 @@ public:
     bool WriteKeyList(TevFile* pFile);
 
 private:
+    ArchiveDamage loadGameArchive(TevFile* pArchive, const char* pszPath);
     void loadLists(TevFile* pFile);
 
     const CommandLine& _line;
@@ -48,4 +50,5 @@ private:
     bool _bKeysRead;  // the key list was read, so --writekeys may replace it
     ArchiveDamage _damage;           // of the input archive
     ArchiveDamage _referenceDamage;  // of the game's archive
+    ArchiveDamage _sinceDamage;      // of the game's archive of --since
 };
