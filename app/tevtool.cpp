@@ -1,5 +1,6 @@
 // tevtool: compiles a source file or a folder of sources into a .tev archive, or decompiles an
 // archive into sources. main owns start-up, the option scan, the three modes and the exit.
+#include "app/ConsoleWait.h"
 #include "app/ExtraOptions.h"
 #include "app/RunFiles.h"
 #include "app/TableList.h"
@@ -301,6 +302,10 @@ int main(int iArgC, char** ppszArgV) {
     CLog::OpenLogFile();
     ConsoleLog.SetEcho(&writeConsole);
     atexit(&onExit);
+    // Registered after onExit, so it runs first: the log is still open.
+    if (startConsoleWait()) {
+        atexit(&finishConsoleWait);
+    }
     InstallInterruptHandler();
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
@@ -369,6 +374,7 @@ int main(int iArgC, char** ppszArgV) {
         return EXIT_JOB_FAILED;
     }
     if (extra.bVersion) {
+        ConsolePrint("tevtool %s\n", TEV_VERSION);
         ConsolePrint("%s\n", TEV_VERSION_TEXT);
         return EXIT_JOB_DONE;
     }
