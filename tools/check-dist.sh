@@ -67,8 +67,9 @@ exe=$work/$windows/tevtool.exe
     >"$work/version.out" || fail "the exe's --version ended with status $?"
 tr -d '\r' <"$work/version.out" | grep -qx "tevtool $version" || fail "the exe's --version"
 grep -q "Press Enter" "$work/version.out" && fail "the exe waited with its input redirected"
-# A console of its own, as for a folder dropped on the exe: where the archive went, then the
-# wait for Enter. From a prompt (cmd) on the same console: no wait.
+# A console of its own (wine gives one to a program on a terminal), as for a folder dropped
+# on the exe: where the archive went, then the wait for Enter. From a prompt (cmd) on the
+# same console: no wait.
 (cd "$work/$windows/examples" &&
     python3 "$top/tools/wine-console.py" --wait "$prefix" "$wine" "$exe" AMERICAN) \
     >"$work/dropped.out" || fail "the exe at a console of its own"
@@ -76,7 +77,10 @@ tr -d ' \r\n' <"$work/dropped.out" | grep -q "Wrote'.*examples.AMERICAN.tev'" ||
     fail "the exe did not say where the archive went"
 (cd "$work" && python3 "$top/tools/wine-console.py" --no-wait "$prefix" "$wine" cmd /c \
     "$exe" --version) >"$work/prompt.out" || fail "the exe started from a prompt"
-[ "$failed" -eq 0 ] || cat "$work/dropped.out" "$work/prompt.out"
+# A console of its own, but the input redirected: no wait.
+(cd "$work" && python3 "$top/tools/wine-console.py" --redirected "$prefix" "$wine" "$exe" \
+    --version) >"$work/redirected.out" || fail "the exe with its input redirected"
+[ "$failed" -eq 0 ] || cat "$work/dropped.out" "$work/prompt.out" "$work/redirected.out"
 
 echo "== make install and make uninstall"
 make install DESTDIR="$work/root" PREFIX=/usr
