@@ -5,22 +5,30 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
+// The words of the last command line parsed. A record points into its arguments (a refused
+// option), which in a process stay for the whole run: here they stay until the next parse.
+char s_szWords[4096];
+
 // Splits a command line at blanks; the program's own name comes first.
 CommandLine parse(const std::string& sArgs, ParseVerdict* peVerdict) {
-    std::vector<std::string> aWords = {"tevtool"};
-    std::istringstream words(sArgs);
-    for (std::string sWord; words >> sWord;) {
-        aWords.push_back(sWord);
-    }
+    std::istringstream words("tevtool " + sArgs);
     std::vector<char*> apszArgs;
-    for (std::string& sWord : aWords) {
-        apszArgs.push_back(&sWord[0]);
+    size_t nUsed = 0;
+    for (std::string sWord; words >> sWord;) {
+        if (nUsed + sWord.size() + 1 > sizeof(s_szWords)) {
+            ADD_FAILURE() << "command line too long for the test: " << sArgs;
+            break;
+        }
+        memcpy(s_szWords + nUsed, sWord.c_str(), sWord.size() + 1);
+        apszArgs.push_back(s_szWords + nUsed);
+        nUsed += sWord.size() + 1;
     }
     CommandLine line;
     *peVerdict = parseCommandLine(static_cast<int>(apszArgs.size()), apszArgs.data(), &line);
