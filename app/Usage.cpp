@@ -60,6 +60,8 @@ int answerWithoutJob(ParseVerdict eVerdict, const CommandLine& line) {
         printUsage();
         return EXIT_JOB_DONE;
     case PARSE_VERSION:
+        // The release number (the file VERSION) on a line of its own, then the banner text.
+        ConsolePrint("tevtool %s\n", TEV_VERSION);
         ConsolePrint("%s\n", TEV_VERSION_TEXT);
         return EXIT_JOB_DONE;
     case PARSE_UNKNOWN_OPTION:

@@ -2,6 +2,7 @@
 // archive into sources. main starts the services, reads the command line, runs one job and
 // turns its outcome into the exit status; the jobs live in files of their own.
 #include "app/CommandLine.h"
+#include "app/ConsoleWait.h"
 #include "app/ExitStatus.h"
 #include "app/Jobs.h"
 #include "app/Usage.h"
@@ -38,6 +39,10 @@ int main(int iArgC, char** ppszArgV) {
     CLog::OpenLogFile();
     InstallConsoleWriter();
     atexit(&onExit);
+    // Registered after onExit, so it runs first: the log is still open.
+    if (startConsoleWait()) {
+        atexit(&finishConsoleWait);
+    }
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
     CommandLine line;

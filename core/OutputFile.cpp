@@ -19,6 +19,7 @@ const UInt32 HEAD_BYTES = 4096;  // where the date line is looked for
 const int MAX_BACKUPS = 999;
 
 COutputFile* s_pOpenOutputs = nullptr;  // outputs open now, the latest first
+void (*s_pfnCommitted)(const char* pszTarget) = nullptr;  // told of each output in place
 
 // Reads a file from its start, leaving out the bytes of one range, a run of bytes at a time.
 class CSkippingReader {
@@ -265,6 +266,9 @@ bool COutputFile::Commit() {
         return false;
     }
     forget();
+    if (s_pfnCommitted != nullptr) {
+        s_pfnCommitted(_szTarget);
+    }
     return true;
 }
 
@@ -277,6 +281,10 @@ void COutputFile::Discard() {
         DeleteFileA(_szTemp);
     }
     forget();
+}
+
+void COutputFile::SetCommitObserver(void (*pfnCommitted)(const char* pszTarget)) {
+    s_pfnCommitted = pfnCommitted;
 }
 
 // Leaves the list of open outputs and the interrupt's table.

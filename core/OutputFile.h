@@ -45,6 +45,9 @@ public:
     // The early end of a run (Cancel, memory exhausted): outputs opened with
     // OUTPUT_COMMIT_ON_CANCEL are committed, all others discarded.
     static void FinishAll();
+    // pfnCommitted is told the target's path (behind the current directory, as the system
+    // takes it) of every output moved into place from now on; null tells nobody.
+    static void SetCommitObserver(void (*pfnCommitted)(const char* pszTarget));
 
 private:
     bool keepBackup();

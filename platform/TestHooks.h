@@ -1,8 +1,10 @@
 #pragma once
 // Test hooks of the platform layer: answer report boxes, capture debugger output, make
-// chosen system calls fail and set the clock of the debugger check. All null in production;
+// chosen system calls fail, set the clock of the debugger check and tell how the program was
+// started. All null in production;
 // only tests set them.
 
+#include "platform/ConsoleStart.h"
 #include "platform/Win32.h"
 
 #include <cstdint>
@@ -34,6 +36,8 @@ struct PlatformHooks {
     // Replaces the monotonic clock of GetTickCount64 (milliseconds), by which the debugger
     // check and the console's flushes age.
     uint64_t (*pfnMonotonicMs)();
+    // Tells how the program was started in place of the system (ConsoleIsItsOwn).
+    ConsoleStart (*pfnConsoleStart)();
 };
 
 extern PlatformHooks g_PlatformHooks;

@@ -21,6 +21,12 @@ if [ "${1-}" = "windows" ]; then
     [ -f /usr/src/googletest/googletest/CMakeLists.txt ] || need="$need googletest"
     command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need="$need wine64"
 fi
+if [ "${1-}" = "dist" ]; then
+    command -v zip >/dev/null 2>&1 || need="$need zip"
+    command -v unzip >/dev/null 2>&1 || need="$need unzip"
+    command -v python3 >/dev/null 2>&1 || need="$need python3"
+fi
+command -v groff >/dev/null 2>&1 || need="$need groff-base"
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
 # gettext's msgfmt is the oracle of the printf checks of translated texts.
 command -v msgfmt >/dev/null 2>&1 || need="$need gettext"

@@ -67,6 +67,9 @@ TEST_F(DiagnosticsTest, VersionPrintsTheVersionTextAndEnds) {
         ASSERT_GE(result.sOut.size(), sVersion.size());
         EXPECT_EQ(result.sOut.substr(result.sOut.size() - sVersion.size()), sVersion)
             << result.sOut;
+        // The release number, from the one file that holds it, on the line before.
+        const std::string sRelease = readWholeFile(TEV_SOURCE_DIR "/VERSION");
+        EXPECT_TRUE(contains(result.sOut, "\ntevtool " + sRelease + sVersion)) << result.sOut;
         EXPECT_FALSE(contains(result.sOut, "Opening")) << result.sOut;
     }
     EXPECT_TRUE(files().empty());

@@ -69,6 +69,10 @@ int answerBox(const char*, const char*, UINT) {
     return s_pPlan->nAnswer;
 }
 
+ConsoleStart desktopStart() {
+    return ConsoleStart{1, true};
+}
+
 [[noreturn]] void runChild(const std::string& sDir, const std::vector<std::string>& aArguments,
                            const std::string& sOutputFile) {
     const int nFd = open(sOutputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -76,6 +80,15 @@ int answerBox(const char*, const char*, UINT) {
         _exit(100);
     }
     close(nFd);
+    if (s_pPlan->bOwnConsole) {
+        // Enter is never pressed: the wait ends at the end of input.
+        const int nIn = open("/dev/null", O_RDONLY);
+        if (nIn < 0 || dup2(nIn, 0) < 0) {
+            _exit(100);
+        }
+        close(nIn);
+        g_PlatformHooks.pfnConsoleStart = &desktopStart;
+    }
     alarm(JOB_ALARM_SECONDS);
     std::vector<char*> apszArgs;
     static char s_szProgram[] = "tevtool";

@@ -15,6 +15,8 @@ struct JobPlan {
     int nSignalOp = 0;      // the file operation before which nSignal is raised; 0 for none
     int nSignal = 0;        // the signal raised there
     int nAnswer = 0;        // the answer to every report box (IDCANCEL, IDCONTINUE, ...)
+    bool bOwnConsole = false;  // started as from the desktop: a console of its own, read
+                               // from /dev/null; otherwise as the system says
     int nOps = 0;           // file operations the job made
     int nAllocs = 0;        // allocations the job asked for while the hook counted
     bool bMet = false;      // the failure or the signal was met
