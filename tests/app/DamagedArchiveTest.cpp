@@ -188,8 +188,13 @@ TEST_P(ExamplePrefixTest, EveryPrefixOfTheExampleArchiveFails) {
 INSTANTIATE_TEST_SUITE_P(Slices, ExamplePrefixTest, ::testing::Range(0, EXAMPLE_SLICES));
 
 // An archive of many tables, of keys and texts of several lengths, cut at each boundary of
-// its fields and a byte either side.
-TEST_F(DamagedArchiveTest, APrefixOfAManyTableArchiveAtEachSectionBoundaryFails) {
+// its fields and a byte either side; the lengths in slices, as the example's.
+const int BOUNDARY_SLICES = 4;
+
+class ManyTablePrefixTest : public DamagedArchiveTest,
+                            public ::testing::WithParamInterface<int> {};
+
+TEST_P(ManyTablePrefixTest, APrefixAtEachSectionBoundaryFails) {
     std::vector<TestTable> aTables;
     std::string sKeys;
     for (int t = 0; t < 6; ++t) {
@@ -209,10 +214,15 @@ TEST_F(DamagedArchiveTest, APrefixOfAManyTableArchiveAtEachSectionBoundaryFails)
     ASSERT_EQ(decompileCut(sArchive).nStatus, 0);
     const std::set<size_t> aLengths = sectionBoundaries(sArchive);
     EXPECT_GT(aLengths.size(), 80u);
+    int iLength = 0;
     for (size_t nLength : aLengths) {
-        expectPrefixFails(sArchive, nLength);
+        if (iLength++ % BOUNDARY_SLICES == GetParam()) {
+            expectPrefixFails(sArchive, nLength);
+        }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, ManyTablePrefixTest, ::testing::Range(0, BOUNDARY_SLICES));
 
 // Counts and offsets past the end of the file, more tables than an archive holds and a table
 // name that fills its 8 bytes: each decompilation writes what is sound and fails with the

@@ -44,6 +44,12 @@ DWORD errorFor(PlatformOp eOp) {
 }
 
 DWORD onFileOp(PlatformOp eOp) {
+    // The status query and the sharing claim of an open fail as the open itself fails, the
+    // file that it created removed (the platform and output file tests fail each of them);
+    // walking them here as well would only make every job's walk longer.
+    if (eOp == PLATFORM_OP_STAT || eOp == PLATFORM_OP_LOCK) {
+        return ERROR_SUCCESS;
+    }
     const int nOp = ++s_pPlan->nOps;
     if (nOp == s_pPlan->nSignalOp) {
         s_pPlan->bMet = true;
