@@ -1,0 +1,27 @@
+// Running gettext's programs from the tests.
+#include "tests/translation/GettextOracle.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+
+bool hasProgram(const char* pszProgram) {
+    std::string sCommand = std::string("command -v ") + pszProgram + " >/dev/null 2>&1";
+    return system(sCommand.c_str()) == 0;
+}
+
+int runCommand(const std::string& sCommand, std::string* psOutput, bool bWithErrors) {
+    const std::string sFull = bWithErrors ? sCommand + " 2>&1" : sCommand;
+    FILE* pPipe = popen(sFull.c_str(), "r");
+    if (!pPipe) {
+        return -1;
+    }
+    psOutput->clear();
+    char aBuffer[4096];
+    size_t nRead = 0;
+    while ((nRead = fread(aBuffer, 1, sizeof(aBuffer), pPipe)) > 0) {
+        psOutput->append(aBuffer, nRead);
+    }
+    const int nStatus = pclose(pPipe);
+    return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
+}
