@@ -7,6 +7,7 @@
 #include "translation/PoWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/translation/GettextOracle.h"
+#include "tests/translation/PoFixtures.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -17,21 +18,12 @@
 
 namespace {
 
-// Archive text as 8-bit Windows-1252 text: the low byte of each code.
-std::string narrow(const TevChar* pText) {
-    std::string s;
-    for (; *pText; ++pText) {
-        s += static_cast<char>(*pText & 0xFF);
-    }
-    return s;
-}
-
 // What a reader kept, one line per entry: "CONTEXT=SOURCE>TRANSLATION" and "*" when fuzzy.
 std::string describe(const CPoReader& reader) {
     std::string s;
     for (UInt32 i = 0; i < reader.getEntryCount(); ++i) {
-        s += std::string(reader.getContext(i)) + "=" + narrow(reader.getSource(i)) + ">" +
-             narrow(reader.getTranslation(i)) + (reader.isFuzzy(i) ? "*" : "") + "\n";
+        s += std::string(reader.getContext(i)) + "=" + narrowText(reader.getSource(i)) + ">" +
+             narrowText(reader.getTranslation(i)) + (reader.isFuzzy(i) ? "*" : "") + "\n";
     }
     return s;
 }
@@ -166,4 +158,116 @@ TEST(PoReaderTest, ReadsTheCharsetsTheArchiveCanTakeAndRefusesOthers) {
                                       "  at t.po:2"}));
         }
     }
+}
+
+namespace {
+
+// Random entries with contexts, texts and flags as an export writes them.
+std::vector<PoTestEntry> randomEntries(std::mt19937& random, int nEntries) {
+    std::vector<PoTestEntry> aEntries;
+    for (int i = 0; i < nEntries; ++i) {
+        PoTestEntry entry = {};
+        entry.sContext = "K\xC9Y_" + std::to_string(i);
+        entry.sSource = randomText(random, i % 3 == 0 ? 300 : 60);
+        entry.sTranslation = i % 5 == 0 ? "" : randomText(random, 150);
+        entry.bFuzzy = i % 4 == 0;
+        entry.sPrevious = entry.bFuzzy ? randomText(random, 80) : "";
+        entry.sComment = i % 2 ? "Storm over Vessel Bay" : "";
+        aEntries.push_back(entry);
+    }
+    return aEntries;
+}
+
+// What the entries should read back as: the NUL-free texts, fuzzy only where translated.
+std::string expected(const std::vector<PoTestEntry>& aEntries) {
+    std::string s;
+    for (const PoTestEntry& entry : aEntries) {
+        if (entry.bObsolete) {
+            continue;
+        }
+        s += entry.sContext + "=" + entry.sSource + ">" + entry.sTranslation +
+             (entry.bFuzzy && !entry.sTranslation.empty() ? "*" : "") + "\n";
+    }
+    return s;
+}
+
+std::string readBack(const std::string& sPath) {
+    OutputCapture output;
+    CPoReader reader;
+    EXPECT_TRUE(reader.readFile(sPath.c_str()));
+    EXPECT_EQ(output.console(), "");
+    return describe(reader);
+}
+
+}  // namespace
+
+// Whatever the writer writes reads back as it was, also in the layouts that gettext gives it
+// with other line widths or none.
+TEST(PoReaderTest, WrittenTextsReadBackUnchanged) {
+    ScratchDir scratch;
+    std::mt19937 random(1213);
+    std::vector<PoTestEntry> aEntries = randomEntries(random, 400);
+    PoTestEntry obsolete = {"GONE", "old text", "vieux texte", "", "", false, true};
+    aEntries.push_back(obsolete);
+    const std::string sPath = scratch.file("MAIN.po");
+    writePo(sPath, aEntries, "de");
+    EXPECT_EQ(readBack(sPath), expected(aEntries));
+
+    SKIP_WITHOUT_PROGRAM("msgcat");
+    for (const char* pszLayout : {"--no-wrap", "-w 30", "--sort-output"}) {
+        SCOPED_TRACE(pszLayout);
+        const std::string sOther = scratch.file("other.po");
+        std::string sOut;
+        ASSERT_EQ(runCommand(std::string("msgcat ") + pszLayout + " -o '" + sOther + "' '" +
+                                 sPath + "' 2>/dev/null",
+                             &sOut),
+                  0);
+        std::string sRead = readBack(sOther);
+        if (std::string(pszLayout) == "--sort-output") {
+            // The same entries in another order.
+            EXPECT_EQ(sRead.size(), expected(aEntries).size());
+        } else {
+            EXPECT_EQ(sRead, expected(aEntries));
+        }
+    }
+}
+
+// A translator's edits made with gettext's programs: the fuzzy flags cleared by msgattrib, the
+// empty translations filled from a compendium by msgmerge.
+TEST(PoReaderTest, EditsMadeWithGettextsProgramsReadAsMade) {
+    SKIP_WITHOUT_PROGRAM("msgattrib");
+    SKIP_WITHOUT_PROGRAM("msgmerge");
+    ScratchDir scratch;
+    std::vector<PoTestEntry> aEntries = {
+        {"M01_BRF", "Pick up the mail.", "Prenez le courrier.", "Pick up the post.", "", true,
+         false},
+        {"M01_OBJ", "Deliver 3 sacks", "", "", "", false, false},
+        {"M01_WIN", "Right on time!", "", "", "", false, false},
+    };
+    const std::string sPath = scratch.file("M01.po");
+    writePo(sPath, aEntries, "fr");
+    EXPECT_EQ(readBack(sPath), "M01_BRF=Pick up the mail.>Prenez le courrier.*\n"
+                               "M01_OBJ=Deliver 3 sacks>\nM01_WIN=Right on time!>\n");
+
+    std::string sOut;
+    const std::string sCleared = scratch.file("cleared.po");
+    ASSERT_EQ(runCommand("msgattrib --clear-fuzzy -o '" + sCleared + "' '" + sPath + "'", &sOut),
+              0);
+    EXPECT_EQ(readBack(sCleared), "M01_BRF=Pick up the mail.>Prenez le courrier.\n"
+                                  "M01_OBJ=Deliver 3 sacks>\nM01_WIN=Right on time!>\n");
+
+    const std::string sCompendium = scratch.file("memory.po");
+    std::vector<PoTestEntry> aMemory = {
+        {"M01_OBJ", "Deliver 3 sacks", "Livrez 3 sacs", "", "", false, false},
+        {"M01_WIN", "Right on time!", "Pile \xE0 l'heure\xA0!", "", "", false, false},
+    };
+    writePo(sCompendium, aMemory, "fr");
+    const std::string sMerged = scratch.file("merged.po");
+    ASSERT_EQ(runCommand("msgmerge --quiet --no-fuzzy-matching -C '" + sCompendium + "' -o '" +
+                             sMerged + "' '" + sCleared + "' '" + sCleared + "'",
+                         &sOut),
+              0);
+    EXPECT_EQ(readBack(sMerged), "M01_BRF=Pick up the mail.>Prenez le courrier.\n"
+                                 "M01_OBJ=Deliver 3 sacks>Livrez 3 sacs\n"
+                                 "M01_WIN=Right on time!>Pile \xE0 l'heure\xA0!\n");
 }

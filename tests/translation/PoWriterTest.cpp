@@ -6,64 +6,14 @@
 #include "core/FileWriter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/translation/GettextOracle.h"
+#include "tests/translation/PoFixtures.h"
 
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-// Archive text of an 8-bit string as the compiler stores it: bytes widened with their sign.
-std::vector<TevChar> archiveText(const std::string& sText) {
-    std::vector<TevChar> aText;
-    for (char c : sText) {
-        aText.push_back(static_cast<TevChar>(static_cast<signed char>(c)));
-    }
-    aText.push_back(0);
-    return aText;
-}
-
-struct TestEntry {
-    std::string sContext;
-    std::string sSource;
-    std::string sTranslation;
-    std::string sPrevious;
-    std::string sComment;
-    bool bFuzzy;
-    bool bObsolete;
-};
-
-// Writes the entries (Windows-1252 texts) as a PO file at sPath; the warnings in *psConsole.
-void writePo(const std::string& sPath, const std::vector<TestEntry>& aEntries,
-             const char* pszLanguage, std::string* psConsole = nullptr) {
-    OutputCapture output;
-    HANDLE hFile = nullptr;
-    ASSERT_EQ(openPathHandle(&hFile, sPath.c_str(), FILE_MODE_WRITE), 0u);
-    CFileWriter out(hFile, sPath.c_str());
-    CPoWriter writer;
-    writer.start(&out, "MAIN");
-    writer.writeHeader(pszLanguage);
-    for (const TestEntry& test : aEntries) {
-        std::vector<TevChar> aSource = archiveText(test.sSource);
-        std::vector<TevChar> aTranslation = archiveText(test.sTranslation);
-        std::vector<TevChar> aPrevious = archiveText(test.sPrevious);
-        PoEntry entry = {};
-        entry.pszComment = test.sComment.empty() ? nullptr : test.sComment.c_str();
-        entry.pszContext = test.sContext.c_str();
-        entry.pszSource = aSource.data();
-        entry.pszTranslation = test.sTranslation.empty() ? nullptr : aTranslation.data();
-        entry.pszPrevious = test.sPrevious.empty() ? nullptr : aPrevious.data();
-        entry.bFuzzy = test.bFuzzy;
-        entry.bObsolete = test.bObsolete;
-        writer.writeEntry(entry);
-    }
-    EXPECT_TRUE(out.Close());
-    if (psConsole) {
-        *psConsole = output.console();
-    }
-}
 
 // The first line where two texts differ, for a readable failure.
 std::string firstDifference(const std::string& sOurs, const std::string& sTheirs) {
@@ -83,27 +33,6 @@ void expectMsgcatKeepsBytes(const std::string& sPath) {
     EXPECT_TRUE(sOurs == sOut) << firstDifference(sOurs, sOut);
 }
 
-// Random text of words, blanks, punctuation, escapes and Windows-1252's accents and signs.
-std::string randomText(std::mt19937& random, size_t nMaxChars) {
-    static const char* const s_apszPieces[] = {
-        "a",  "word", "Harbour", "mail", "sacks", " ",  " ",    "  ", ",",  ".",  "!",  "?",
-        "-",  "--",   "/",       ":",    ";",     "(",  ")",    "[",  "]",  "{",  "}",  "\"",
-        "'",  "\\",   "\n",      "\t",   "\r",    "%d", "%s",   "$",  "+",  "12", "3.5", "|",
-        "\x80", "\x85", "\x91", "\x92", "\x93", "\x94", "\x96", "\x97", "\xA0", "\xA1", "\xA2",
-        "\xA3", "\xAB", "\xAD", "\xB0", "\xB1", "\xB4", "\xBB", "\xBF", "\xE9", "\xFC", "\xD7",
-        "\x01", "\x1B", "\x81", "\x7F", "#",    "<b>",  "</b>", "~",  "=",  "*",  "&",  "@",
-        "^",  "_",    "`",       "\xA7", "\x89", "\x8B", "\x9B", "\x99", "\x95", "\xB2",
-        "\a", "\b", "\f", "\v",
-    };
-    const size_t nPieces = sizeof(s_apszPieces) / sizeof(s_apszPieces[0]);
-    std::string sText;
-    const size_t nTarget = std::uniform_int_distribution<size_t>(0, nMaxChars)(random);
-    while (sText.size() < nTarget) {
-        sText += s_apszPieces[std::uniform_int_distribution<size_t>(0, nPieces - 1)(random)];
-    }
-    return sText;
-}
-
 }  // namespace
 
 // gettext's own layout, line breaks included, for a few thousand random texts: msgcat gives
@@ -114,9 +43,9 @@ TEST(PoWriterTest, MsgcatGivesRandomTextsBackUnchanged) {
     ScratchDir scratch;
     std::mt19937 random(20261213);
     for (int iFile = 0; iFile < 8; ++iFile) {
-        std::vector<TestEntry> aEntries;
+        std::vector<PoTestEntry> aEntries;
         for (int i = 0; i < 300; ++i) {
-            TestEntry entry = {};
+            PoTestEntry entry = {};
             entry.sContext = "KEY_" + std::to_string(iFile) + "_" + std::to_string(i);
             entry.sSource = randomText(random, i % 3 == 0 ? 400 : 90);
             entry.sTranslation = i % 4 == 0 ? "" : randomText(random, 200);
@@ -126,7 +55,7 @@ TEST(PoWriterTest, MsgcatGivesRandomTextsBackUnchanged) {
             aEntries.push_back(entry);
         }
         for (int i = 0; i < 20; ++i) {
-            TestEntry entry = {};
+            PoTestEntry entry = {};
             entry.sContext = "OLD_" + std::to_string(i);
             entry.sSource = randomText(random, 200);
             entry.sTranslation = entry.sSource;
@@ -147,7 +76,7 @@ TEST(PoWriterTest, MsgcatGivesRandomTextsBackUnchanged) {
 TEST(PoWriterTest, WritesEntriesInGettextsLayout) {
     ScratchDir scratch;
     const std::string sPath = scratch.file("M01.po");
-    std::vector<TestEntry> aEntries = {
+    std::vector<PoTestEntry> aEntries = {
         {"M01_BRF", "Pick up the mail.", "Prenez le courrier.", "Pick up the post.",
          "First Flight", true, false},
         {"M01_OBJ", "Deliver 3 sacks", "", "", "First Flight", false, false},
