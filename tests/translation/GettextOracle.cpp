@@ -1,9 +1,24 @@
 // Running gettext's programs from the tests.
 #include "tests/translation/GettextOracle.h"
 
-#include <sys/wait.h>
-
 #include <cstdio>
+#include <cstdlib>
+
+#if defined(_WIN32)
+
+// The Windows build's tests run under wine, where gettext's programs are not at hand.
+bool hasProgram(const char*) {
+    return false;
+}
+
+int runCommand(const std::string&, std::string* psOutput, bool) {
+    psOutput->clear();
+    return -1;
+}
+
+#else
+
+#include <sys/wait.h>
 
 bool hasProgram(const char* pszProgram) {
     std::string sCommand = std::string("command -v ") + pszProgram + " >/dev/null 2>&1";
@@ -25,3 +40,5 @@ int runCommand(const std::string& sCommand, std::string* psOutput, bool bWithErr
     const int nStatus = pclose(pPipe);
     return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1;
 }
+
+#endif
