@@ -113,6 +113,11 @@ TEST(PoWriterTest, WritesEntriesInGettextsLayout) {
             << sOut;
         expectMsgcatKeepsBytes(sPath);
     }
+    if (hasProgram("i18nspector")) {
+        std::string sOut;
+        runCommand("i18nspector '" + sPath + "'", &sOut, true);
+        EXPECT_EQ(sOut.find("E: "), std::string::npos) << sOut;
+    }
 }
 
 // A code that the Windows-1252 mapping cannot give back is said with its table and key; the
