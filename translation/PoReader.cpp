@@ -6,6 +6,7 @@
 // character set; then they become archive text.
 #include "translation/PoReader.h"
 
+#include "core/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/ProblemLines.h"
@@ -38,17 +39,6 @@ int hexDigit(char c) {
     return -1;
 }
 
-bool equalsNoCase(const char* pszA, const char* pszB) {
-    for (; *pszA && *pszB; ++pszA, ++pszB) {
-        char a = *pszA >= 'a' && *pszA <= 'z' ? static_cast<char>(*pszA - 32) : *pszA;
-        char b = *pszB >= 'a' && *pszB <= 'z' ? static_cast<char>(*pszB - 32) : *pszB;
-        if (a != b) {
-            return false;
-        }
-    }
-    return *pszA == *pszB;
-}
-
 // The character set that a header names; ASCII is read as the UTF-8 it is part of.
 int charsetByName(const char* pszName) {
     static const char* const s_apszUtf8[] = {"UTF-8", "UTF8", "ASCII", "US-ASCII"};
@@ -56,17 +46,17 @@ int charsetByName(const char* pszName) {
     static const char* const s_apszLatin1[] = {"ISO-8859-1", "ISO_8859-1", "ISO8859-1",
                                                "LATIN1", "LATIN-1"};
     for (const char* pszKnown : s_apszUtf8) {
-        if (equalsNoCase(pszName, pszKnown)) {
+        if (EqualsNoCase(pszName, pszKnown)) {
             return CHARSET_UTF8;
         }
     }
     for (const char* pszKnown : s_apszCp1252) {
-        if (equalsNoCase(pszName, pszKnown)) {
+        if (EqualsNoCase(pszName, pszKnown)) {
             return CHARSET_CP1252;
         }
     }
     for (const char* pszKnown : s_apszLatin1) {
-        if (equalsNoCase(pszName, pszKnown)) {
+        if (EqualsNoCase(pszName, pszKnown)) {
             return CHARSET_LATIN1;
         }
     }
