@@ -2,7 +2,7 @@
 // replaced, and names that only letter case tells apart are told apart by a number.
 #include "archive/TableFileNames.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/Log.h"
 
 #include <cstdio>

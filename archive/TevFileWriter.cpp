@@ -283,11 +283,9 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
             return false;
         }
         prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
-        if (_pMarks && _pMarks[iTable].IsFirstNew(iPos)) {
-            out.WriteText("{ New in this version: not yet translated }\r\n");
-        }
-        if (_pMarks && _pMarks[iTable].IsGone(iPos)) {
-            out.WriteText("{ No longer in the game }\r\n");
+        const char* pszNote = _pNotes ? _pNotes[iTable].Find(iPos) : nullptr;
+        if (pszNote) {
+            out.WriteText(pszNote);
         }
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {

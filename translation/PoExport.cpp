@@ -4,7 +4,7 @@
 // values in their order. So an import gives the translation's table back in its own order.
 #include "translation/PoExport.h"
 
-#include "archive/ArchiveCompare.h"
+#include "translation/ArchiveCompare.h"
 #include "archive/KeyOrder.h"
 #include "archive/MissionNames.h"
 #include "archive/TableFileNames.h"

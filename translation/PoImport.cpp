@@ -117,7 +117,7 @@ bool importPoFile(TevFile* pArchive, const char* pszPath, const char* pszTable, 
         // An empty text gives no key, as an empty value of a source gives none.
         if (pText[0] != 0 && !abSecond[i]) {
             pArchive->appendValue(iTable, aHashes[i], pText, TevCharStrlen(pText),
-                                  SOURCE_MARK_NONE);
+                                  nullptr);
         }
     }
     delete[] abSecond;

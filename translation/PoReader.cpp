@@ -6,7 +6,7 @@
 // character set; then they become archive text.
 #include "translation/PoReader.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/ProblemLines.h"

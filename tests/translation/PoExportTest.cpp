@@ -114,7 +114,7 @@ TEST(PoExportTest, ChangedTextsAreFuzzyWithTheirPreviousText) {
             pFile->getKeyDatabase()->addKey(value.first);
             const std::vector<TevChar> aText = archiveText(value.second);
             pFile->appendValue(iTable, hashKeyName(value.first), aText.data(),
-                               static_cast<UInt32>(aText.size() - 1), SOURCE_MARK_NONE);
+                               static_cast<UInt32>(aText.size() - 1), nullptr);
         }
         pFile->sortKeys(iTable);
     };

@@ -1,0 +1,40 @@
+#pragma once
+// What every job reads before its work: the archive that it was given, the game's archive of
+// --compare and --update, the key list and the mission list; and the rule that no output
+// replaces an input, with the run's files entered as they are met.
+
+#include "app/CommandLine.h"
+#include "app/RunFiles.h"
+
+class TevFile;
+
+class CRunInputs {
+public:
+    explicit CRunInputs(const CommandLine& line);
+    CRunInputs(const CRunInputs&) = delete;
+    CRunInputs& operator=(const CRunInputs&) = delete;
+
+    // Loads into pFile the input archive (when the input's name ends in ".tev") and into
+    // pReference, unless null, the game's archive; then the key list into pFile and the
+    // mission list, when their files exist; then enters the key list that --writekeys writes.
+    void Load(TevFile* pFile, TevFile* pReference);
+
+    // Whether every input so far was read whole and no output would replace an input: only
+    // then is anything written.
+    bool IsWhole() const { return _bWhole; }
+    // Takes the result of a further read or entry; false makes the run incomplete.
+    void Take(bool bWhole) { _bWhole = bWhole && _bWhole; }
+    CRunFiles* GetFiles() { return &_files; }
+
+    // Writes the key list of --writekeys from pFile's key database, when the run writes
+    // files; an incomplete run writes none and says so. True when nothing failed.
+    bool WriteKeyList(TevFile* pFile);
+
+private:
+    void loadLists(TevFile* pFile);
+
+    const CommandLine& _line;
+    CRunFiles _files;
+    bool _bWhole;
+    bool _bKeysRead;  // the key list was read, so --writekeys may replace it
+};
