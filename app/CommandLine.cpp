@@ -30,7 +30,7 @@ bool takeFlag(const char* pszArg, CommandLine* pLine, bool* pbVersion) {
     static const Flag s_aFlags[] = {
         {"--decompile", &CommandLine::bDecompile}, {"--tabl", &CommandLine::bTabl},
         {"--utf8", &CommandLine::bUtf8},           {"--list", &CommandLine::bList},
-        {"--check", &CommandLine::bCheck},
+        {"--check", &CommandLine::bCheck},         {"--use-fuzzy", &CommandLine::bUseFuzzy},
     };
     for (const Flag& flag : s_aFlags) {
         if (EqualsNoCase(pszArg, flag.pszName)) {
@@ -59,7 +59,50 @@ char* pathOption(const char* pszArg, CommandLine* pLine) {
     return nullptr;
 }
 
+// The buffer that one of the PO options fills with its argument, or null for none of them.
+// The game's archive of --export-po is the reference; the input of --import-po is the input
+// path.
+char* poOption(const char* pszArg, CommandLine* pLine) {
+    if (EqualsNoCase(pszArg, "--export-po")) {
+        pLine->bExportPo = true;
+        return pLine->szReference;
+    }
+    if (EqualsNoCase(pszArg, "--import-po")) {
+        pLine->bImportPo = true;
+        return pLine->szFile;
+    }
+    if (EqualsNoCase(pszArg, "--since")) {
+        return pLine->szSince;
+    }
+    if (EqualsNoCase(pszArg, "--lang")) {
+        return pLine->szLanguage;
+    }
+    return nullptr;
+}
+
+// --export-po: the reference, the translation (the input path, if any) and --since must be
+// archives; without a translation the reference is the input. Null, or the path refused.
+const char* takeExportInputs(CommandLine* pLine) {
+    if (pLine->szFile[0] == '\0') {
+        memcpy(pLine->szFile, pLine->szReference, sizeof(pLine->szFile));
+        pLine->bPoTemplates = true;
+    }
+    const char* const apszPaths[] = {pLine->szReference, pLine->szFile, pLine->szSince};
+    for (const char* pszPath : apszPaths) {
+        if (pszPath[0] != '\0' && !hasTevExtension(pszPath)) {
+            return pszPath;
+        }
+    }
+    return nullptr;
+}
+
 RunMode pickMode(const CommandLine& line) {
+    if (line.bExportPo) {
+        return MODE_EXPORT_PO;
+    }
+    if (line.bImportPo) {
+        return MODE_IMPORT_PO;
+    }
     if (line.bCompare) {
         return MODE_COMPARE;
     }
@@ -92,6 +135,17 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
         if (takeFlag(pszArg, pLine, &bVersion)) {
             continue;
         }
+        if (char* pszPoPath = poOption(pszArg, pLine)) {
+            if (i + 1 >= iArgC) {
+                pLine->pszRefused = pszArg;
+                return PARSE_NEEDS_ARGUMENT;
+            }
+            const char* pszValue = ppszArgV[++i];
+            bArgumentsFit = (pszPoPath == pLine->szFile ? takeInputPath(pszPoPath, pszValue)
+                                                        : copyPath(pszPoPath, PATH_SIZE, pszValue)) &&
+                            bArgumentsFit;
+            continue;
+        }
         if (pszPath) {
             if (i + 1 < iArgC) {
                 bArgumentsFit = copyPath(pszPath, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
@@ -122,6 +176,10 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     }
     if (bVersion) {
         return PARSE_VERSION;
+    }
+    if (pLine->bExportPo) {
+        pLine->pszRefused = takeExportInputs(pLine);
+        return pLine->pszRefused ? PARSE_NOT_ARCHIVE : PARSE_RUN;
     }
     if (pLine->szReference[0] != '\0' &&
         (!hasTevExtension(pLine->szReference) || !hasTevExtension(pLine->szFile))) {

@@ -13,7 +13,9 @@ enum RunMode {
     MODE_LIST,       // --list: the tables of an archive or of what a compile would give
     MODE_CHECK,      // --check: compile (or load), write nothing, status 1 on any warning
     MODE_COMPARE,    // --compare REF TRANS
-    MODE_UPDATE      // --update REF TRANS
+    MODE_UPDATE,     // --update REF TRANS
+    MODE_EXPORT_PO,  // --export-po REF [TRANS]: PO files for translators' tools
+    MODE_IMPORT_PO   // --import-po FOLDER|FILE: PO files into an archive
 };
 
 // What the parse made of the arguments: a job to run, or an answer without one.
@@ -24,7 +26,9 @@ enum ParseVerdict {
     PARSE_UNKNOWN_OPTION,   // an argument that starts with "--" and is no option
     PARSE_TOO_LONG,         // a path did not fit its buffer (said as it was met)
     PARSE_NEEDS_TWO,        // --compare/--update without two archives behind it
-    PARSE_NOT_ARCHIVES      // --compare/--update of something other than two .tev files
+    PARSE_NOT_ARCHIVES,     // --compare/--update of something other than two .tev files
+    PARSE_NOT_ARCHIVE,      // --export-po or --since given something other than a .tev file
+    PARSE_NEEDS_ARGUMENT    // --export-po, --import-po, --since or --lang as the last argument
 };
 
 struct CommandLine {
@@ -34,7 +38,9 @@ struct CommandLine {
     char szMissions[PATH_SIZE];   // always "missions.txt"
     char szOut[PATH_SIZE];        // --out, or empty
     char szWriteKeys[PATH_SIZE];  // --writekeys, or empty
-    char szReference[PATH_SIZE];  // the game's archive of --compare/--update, or empty
+    char szReference[PATH_SIZE];  // the game's archive of --compare/--update/--export-po, or empty
+    char szSince[PATH_SIZE];      // --since: the game's older archive, or empty
+    char szLanguage[PATH_SIZE];   // --lang: the language code of exported PO files, or empty
     bool bDecompile;              // --decompile (also set by --update)
     bool bTabl;                   // --tabl
     bool bUtf8;                   // --utf8
@@ -42,6 +48,10 @@ struct CommandLine {
     bool bCheck;                  // --check
     bool bCompare;                // --compare
     bool bUpdate;                 // --update
+    bool bExportPo;               // --export-po
+    bool bPoTemplates;            // --export-po without a translation: szFile is the reference
+    bool bImportPo;               // --import-po
+    bool bUseFuzzy;               // --use-fuzzy: fuzzy PO entries give their translation
     bool bLacksArgument;          // --keys, --out or --writekeys was the last argument
     const char* pszRefused;       // the argument that a refusal names
 

@@ -40,6 +40,10 @@ const char* const s_apszUsage[] = {
     "     say which keys of the game's archive a translation lacks and which it has extra\n",
     "   --update REF.TEV TRANS.TEV\n",
     "     write the translation's sources with the game's new texts added\n",
+    "   --export-po REF.TEV [TRANS.TEV] [--since OLD.TEV] [--lang CODE]\n",
+    "     write a PO file per table for translators' tools (templates without TRANS.TEV)\n",
+    "   --import-po FOLDER|FILE.PO [--use-fuzzy]\n",
+    "     compile PO files into an archive\n",
 };
 
 void printUsage() {
@@ -69,6 +73,12 @@ int answerWithoutJob(ParseVerdict eVerdict, const CommandLine& line) {
     case PARSE_NOT_ARCHIVES:
         ConsoleLog.PrintError("'%s' and '%s' must both be archives (.tev)!\n", line.szReference,
                               line.szFile);
+        return EXIT_JOB_FAILED;
+    case PARSE_NOT_ARCHIVE:
+        ConsoleLog.PrintError("'%s' must be an archive (.tev)!\n", line.pszRefused);
+        return EXIT_JOB_FAILED;
+    case PARSE_NEEDS_ARGUMENT:
+        ConsoleLog.PrintError("'%s' needs an argument!\n", line.pszRefused);
         return EXIT_JOB_FAILED;
     case PARSE_TOO_LONG:
     case PARSE_RUN:

@@ -89,7 +89,12 @@ bool importPoFile(TevFile* pArchive, const char* pszPath, const char* pszTable, 
         nChars += TevCharStrlen(reader.getSource(i)) + TevCharStrlen(reader.getTranslation(i)) + 1;
     }
     const int iTable = pArchive->addTable(pszTable);
-    if (iTable < 0 || !pArchive->reserveTable(iTable, nEntries, nChars + 1)) {
+    if (iTable < 0) {
+        // Left out with a warning, as a compiled table whose name does not fit.
+        PrintLocation(pszPath, 1);
+        return true;
+    }
+    if (!pArchive->reserveTable(iTable, nEntries, nChars + 1)) {
         return false;
     }
     UInt32* aHashes = new UInt32[nEntries ? nEntries : 1];

@@ -9,5 +9,6 @@ class TevFile;
 // of a fuzzy entry unless bUseFuzzy, gives the msgid, so that the game shows a text everywhere,
 // as gettext's msgfmt does. Prints a line with the counts of translated, fuzzy and
 // untranslated entries. False, with nothing added, when the file could not be read or was
-// refused, or the table could not be added.
+// refused. A table that the archive cannot take (a name too long, a table too many) is left
+// out with a warning, as a compiled one is.
 bool importPoFile(TevFile* pArchive, const char* pszPath, const char* pszTable, bool bUseFuzzy);
