@@ -57,6 +57,13 @@ TEST(CommandLineTest, ArgumentsGiveTheirRecord) {
         {"--compare R.tev T.tev", MODE_COMPARE, "T.tev", "keys.txt", "", "", "R.tev"},
         {"--UPDATE R.tev T.tev --out U", MODE_UPDATE, "T.tev", "keys.txt", "U", "", "R.tev"},
         {"--update R.tev T.tev --list", MODE_UPDATE, "T.tev", "keys.txt", "", "", "R.tev"},
+        // --export-po takes the game's archive; the translation is the input path, and
+        // without one the game's archive is the input.
+        {"--export-po R.tev T.tev --out PO", MODE_EXPORT_PO, "T.tev", "keys.txt", "PO", "",
+         "R.tev"},
+        {"--EXPORT-PO R.tev", MODE_EXPORT_PO, "R.tev", "keys.txt", "", "", "R.tev"},
+        {"--import-po PO/ --writekeys k.txt", MODE_IMPORT_PO, "PO", "keys.txt", "", "k.txt", ""},
+        {"--check --import-po M.po", MODE_IMPORT_PO, "M.po", "keys.txt", "", "", ""},
     };
     for (const RunCase& c : aCases) {
         ParseVerdict eVerdict = PARSE_USAGE;
@@ -86,6 +93,15 @@ TEST(CommandLineTest, FlagsAreTaken) {
     EXPECT_TRUE(update.bDecompile);
     EXPECT_TRUE(update.writesFiles());
     EXPECT_FALSE(parse("--compare R.tev T.tev", &eVerdict).writesFiles());
+    // The PO options.
+    const CommandLine exported =
+        parse("--export-po R.tev --since O.tev --lang pt_BR", &eVerdict);
+    EXPECT_EQ(eVerdict, PARSE_RUN);
+    EXPECT_TRUE(exported.bPoTemplates);
+    EXPECT_STREQ(exported.szSince, "O.tev");
+    EXPECT_STREQ(exported.szLanguage, "pt_BR");
+    EXPECT_FALSE(parse("--export-po R.tev T.tev", &eVerdict).bPoTemplates);
+    EXPECT_TRUE(parse("--import-po PO --use-fuzzy", &eVerdict).bUseFuzzy);
 }
 
 struct RefusalCase {
@@ -108,6 +124,12 @@ TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
         {"--update", PARSE_NEEDS_TWO, "--update"},
         {"--compare R.tev T/", PARSE_NOT_ARCHIVES, nullptr},
         {"--update R.txt T.tev", PARSE_NOT_ARCHIVES, nullptr},
+        {"--export-po R.txt", PARSE_NOT_ARCHIVE, "R.txt"},
+        {"--export-po R.tev T/", PARSE_NOT_ARCHIVE, "T"},
+        {"--export-po R.tev --since O.txt", PARSE_NOT_ARCHIVE, "O.txt"},
+        {"--export-po", PARSE_NEEDS_ARGUMENT, "--export-po"},
+        {"--import-po", PARSE_NEEDS_ARGUMENT, "--import-po"},
+        {"--import-po PO --lang", PARSE_NEEDS_ARGUMENT, "--lang"},
     };
     for (const RefusalCase& c : aCases) {
         ParseVerdict eVerdict = PARSE_RUN;
