@@ -7,6 +7,8 @@
 
 #include "core/SourceEncoding.h"
 
+#include <cstring>
+
 namespace {
 
 // The line breaking classes that the table tells apart, then those handled before it.
@@ -188,6 +190,13 @@ void findPossibleBreaks(const char* pText, UInt32 nBytes, UInt8* pMarks) {
 
 UInt32 findPoLineBreaks(const char* pPortion, const bool* pbKeep, UInt32 nBytes, int nWidth,
                         int nStartColumn, bool* pbBreak) {
+    // No character takes more than one column or less than one byte: a portion with no more
+    // bytes than the line has room for fits whole.
+    if (nStartColumn >= 0 && static_cast<UInt32>(nStartColumn) + nBytes <=
+                                 static_cast<UInt32>(nWidth > 0 ? nWidth : 0)) {
+        memset(pbBreak, 0, nBytes);
+        return 0;
+    }
     UInt8* pMarks = new UInt8[nBytes ? nBytes : 1];
     findPossibleBreaks(pPortion, nBytes, pMarks);
     UInt32 iLastBreak = nBytes;  // the break point before the current piece, or none
