@@ -47,7 +47,11 @@ const char* const USAGE =
     "   --compare REF.TEV TRANS.TEV\n"
     "     say which keys of the game's archive a translation lacks and which it has extra\n"
     "   --update REF.TEV TRANS.TEV\n"
-    "     write the translation's sources with the game's new texts added\n";
+    "     write the translation's sources with the game's new texts added\n"
+    "   --export-po REF.TEV [TRANS.TEV] [--since OLD.TEV] [--lang CODE]\n"
+    "     write a PO file per table for translators' tools (templates without TRANS.TEV)\n"
+    "   --import-po FOLDER|FILE.PO [--use-fuzzy]\n"
+    "     compile PO files into an archive\n";
 
 class ToolTest : public ToolFolder {};
 
