@@ -80,17 +80,27 @@ char* poOption(const char* pszArg, CommandLine* pLine) {
     return nullptr;
 }
 
+// The arguments that gave the archives of --export-po, as a refusal names them.
+struct ExportArguments {
+    const char* pszReference;  // the game's archive
+    const char* pszFile;       // the translation, or null
+    const char* pszSince;      // the older archive, or null
+};
+
 // --export-po: the reference, the translation (the input path, if any) and --since must be
-// archives; without a translation the reference is the input. Null, or the path refused.
-const char* takeExportInputs(CommandLine* pLine) {
+// archives; without a translation the reference is the input. Null, or the argument refused.
+const char* takeExportInputs(CommandLine* pLine, const ExportArguments& given) {
     if (pLine->szFile[0] == '\0') {
         memcpy(pLine->szFile, pLine->szReference, sizeof(pLine->szFile));
         pLine->bPoTemplates = true;
     }
     const char* const apszPaths[] = {pLine->szReference, pLine->szFile, pLine->szSince};
-    for (const char* pszPath : apszPaths) {
-        if (pszPath[0] != '\0' && !hasTevExtension(pszPath)) {
-            return pszPath;
+    const char* const apszGiven[] = {given.pszReference,
+                                     pLine->bPoTemplates ? given.pszReference : given.pszFile,
+                                     given.pszSince};
+    for (int i = 0; i < 3; ++i) {
+        if (apszPaths[i][0] != '\0' && !hasTevExtension(apszPaths[i])) {
+            return apszGiven[i];
         }
     }
     return nullptr;
@@ -129,6 +139,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     }
     bool bArgumentsFit = true;
     bool bVersion = false;
+    ExportArguments given = {nullptr, nullptr, nullptr};
     for (int i = 1; i < iArgC; ++i) {
         const char* pszArg = ppszArgV[i];
         char* pszPath = pathOption(pszArg, pLine);
@@ -141,9 +152,14 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
                 return PARSE_NEEDS_ARGUMENT;
             }
             const char* pszValue = ppszArgV[++i];
-            bArgumentsFit = (pszPoPath == pLine->szFile ? takeInputPath(pszPoPath, pszValue)
-                                                        : copyPath(pszPoPath, PATH_SIZE, pszValue)) &&
-                            bArgumentsFit;
+            if (pszPoPath == pLine->szFile) {
+                given.pszFile = pszValue;
+                bArgumentsFit = takeInputPath(pszPoPath, pszValue) && bArgumentsFit;
+                continue;
+            }
+            given.pszReference = pszPoPath == pLine->szReference ? pszValue : given.pszReference;
+            given.pszSince = pszPoPath == pLine->szSince ? pszValue : given.pszSince;
+            bArgumentsFit = copyPath(pszPoPath, PATH_SIZE, pszValue) && bArgumentsFit;
             continue;
         }
         if (pszPath) {
@@ -166,6 +182,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
             pLine->pszRefused = pszArg;
             return PARSE_UNKNOWN_OPTION;
         } else {
+            given.pszFile = pszArg;
             bArgumentsFit = takeInputPath(pLine->szFile, pszArg) && bArgumentsFit;
         }
     }
@@ -178,7 +195,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
         return PARSE_VERSION;
     }
     if (pLine->bExportPo) {
-        pLine->pszRefused = takeExportInputs(pLine);
+        pLine->pszRefused = takeExportInputs(pLine, given);
         return pLine->pszRefused ? PARSE_NOT_ARCHIVE : PARSE_RUN;
     }
     if (pLine->szReference[0] != '\0' &&

@@ -472,7 +472,7 @@ private:
 };
 
 CPoReader::CPoReader()
-    : _pRaw(nullptr), _nRaw(0), _nRawCapacity(0), _pEntries(nullptr), _nEntries(0),
+    : _pRaw(nullptr), _nRaw(0), _pEntries(nullptr), _nEntries(0),
       _nEntryCapacity(0), _pTexts(nullptr), _pContexts(nullptr), _nWarnings(0) {}
 
 CPoReader::~CPoReader() {
@@ -488,7 +488,7 @@ void CPoReader::clear() {
     _pEntries = nullptr;
     _pTexts = nullptr;
     _pContexts = nullptr;
-    _nRaw = _nRawCapacity = _nEntries = _nEntryCapacity = 0;
+    _nRaw = _nEntries = _nEntryCapacity = 0;
 }
 
 void CPoReader::addEntry(const Entry& entry) {
@@ -544,7 +544,6 @@ bool CPoReader::parse(const char* pText, UInt32 nBytes, const char* pszPath) {
     _nWarnings = 0;
     // Every byte of a string comes from at least one byte of the file.
     _pRaw = new char[nBytes + 1];
-    _nRawCapacity = nBytes + 1;
     Parser parser(this, pszPath);
     parser.readLines(pText, nBytes);
 

@@ -61,7 +61,6 @@ private:
 
     char* _pRaw;             // the strings' bytes as the file gives them, escapes resolved
     UInt32 _nRaw;            // bytes in use
-    UInt32 _nRawCapacity;    // bytes _pRaw holds
     Entry* _pEntries;        // the entries read; owned
     UInt32 _nEntries;        // entries in use
     UInt32 _nEntryCapacity;  // entries _pEntries holds

@@ -5,22 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-// Splits a command line at blanks; the program's own name comes first.
+// Splits a command line at blanks; the program's own name comes first. The words stay in a
+// fixed buffer until the next parse, as a refusal's pszRefused points at one of them (and the
+// memory manager's leak report at the end must not see them).
 CommandLine parse(const std::string& sArgs, ParseVerdict* peVerdict) {
-    std::vector<std::string> aWords = {"tevtool"};
-    std::istringstream words(sArgs);
-    for (std::string sWord; words >> sWord;) {
-        aWords.push_back(sWord);
-    }
+    static char s_aWords[4096];
     std::vector<char*> apszArgs;
-    for (std::string& sWord : aWords) {
-        apszArgs.push_back(&sWord[0]);
+    size_t nUsed = 0;
+    std::istringstream words("tevtool " + sArgs);
+    for (std::string sWord; words >> sWord && nUsed + sWord.size() + 1 <= sizeof(s_aWords);) {
+        memcpy(s_aWords + nUsed, sWord.c_str(), sWord.size() + 1);
+        apszArgs.push_back(s_aWords + nUsed);
+        nUsed += sWord.size() + 1;
     }
     CommandLine line;
     *peVerdict = parseCommandLine(static_cast<int>(apszArgs.size()), apszArgs.data(), &line);
@@ -125,7 +128,7 @@ TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
         {"--compare R.tev T/", PARSE_NOT_ARCHIVES, nullptr},
         {"--update R.txt T.tev", PARSE_NOT_ARCHIVES, nullptr},
         {"--export-po R.txt", PARSE_NOT_ARCHIVE, "R.txt"},
-        {"--export-po R.tev T/", PARSE_NOT_ARCHIVE, "T"},
+        {"--export-po R.tev T/", PARSE_NOT_ARCHIVE, "T/"},
         {"--export-po R.tev --since O.txt", PARSE_NOT_ARCHIVE, "O.txt"},
         {"--export-po", PARSE_NEEDS_ARGUMENT, "--export-po"},
         {"--import-po", PARSE_NEEDS_ARGUMENT, "--import-po"},
