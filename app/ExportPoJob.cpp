@@ -3,6 +3,7 @@
 // with one PO file per table of the game's archive; templates (.pot) without a translation.
 #include "app/Jobs.h"
 
+#include "app/ArchiveDamage.h"
 #include "app/Paths.h"
 #include "app/RunInputs.h"
 #include "archive/TevFile.h"
@@ -91,10 +92,14 @@ JobOutcome runExportPoJob(const CommandLine& line) {
     // The key list names the keys; it is loaded into the archive that the input path names.
     TevFile* pNamed = pTrans ? pTrans : pRef;
     inputs.Load(pNamed, pTrans ? pRef : nullptr);
+    // A damaged archive would give entries for what is missing from it: it is refused.
+    inputs.RefuseDamaged("no PO file is written");
     TevFile* pOld = nullptr;
     if (line.szSince[0] != '\0') {
         pOld = new TevFile;
         inputs.Take(loadOlderArchive(pOld, line.szSince, &inputs));
+        inputs.Take(!reportArchiveDamage(getArchiveDamage(pOld), line.szSince,
+                                         "no PO file is written"));
     }
     CPoExport exporter(pRef, line.szReference, pTrans, line.szFile, pOld, line.szSince,
                        pNamed->getKeyDatabase());

@@ -98,4 +98,22 @@ TEST_F(PoJobsTest, DamagedAndRefusedPoFiles) {
     EXPECT_FALSE(exists("PO.tev"));
 }
 
+// A damaged archive, whichever role it has, would give entries for what is missing from it:
+// the export refuses it and writes nothing.
+TEST_F(PoJobsTest, DamagedArchivesAreRefused) {
+    const std::string sArchive = read("AMERICAN.tev");
+    write("CUT.tev", sArchive.substr(0, sArchive.size() - 4));
+    for (const char* pszArgs : {"--export-po CUT.tev --out PO",
+                                "--export-po AMERICAN.tev CUT.tev --out PO",
+                                "--export-po AMERICAN.tev AMERICAN.tev --since CUT.tev --out PO"}) {
+        SCOPED_TRACE(pszArgs);
+        const RunResult result = run(pszArgs);
+        EXPECT_EQ(result.nStatus, 1);
+        EXPECT_NE(result.sOut.find(" Error: 'CUT.tev' is damaged ("), std::string::npos)
+            << result.sOut;
+        EXPECT_NE(result.sOut.find("no PO file is written!"), std::string::npos);
+        EXPECT_FALSE(exists("PO"));
+    }
+}
+
 }  // namespace
