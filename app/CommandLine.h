@@ -28,7 +28,11 @@ enum ParseVerdict {
     PARSE_NEEDS_TWO,        // --compare/--update without two archives behind it
     PARSE_NOT_ARCHIVES,     // --compare/--update of something other than two .tev files
     PARSE_NOT_ARCHIVE,      // --export-po or --since given something other than a .tev file
-    PARSE_NEEDS_ARGUMENT    // --export-po, --import-po, --since or --lang as the last argument
+    PARSE_NEEDS_ARGUMENT,   // --export-po, --import-po, --since or --lang as the last argument
+    PARSE_LACKS_ARGUMENT,   // --ref or --no-check as the last argument
+    PARSE_UNKNOWN_CHECK,    // --no-check names no family of checks (said as it was met)
+    PARSE_REF_NOT_ARCHIVE,  // --ref of something other than a .tev file
+    PARSE_REF_WITHOUT_CHECK // --ref without --check, or with a job other than the check
 };
 
 struct CommandLine {
@@ -38,7 +42,7 @@ struct CommandLine {
     char szMissions[PATH_SIZE];   // always "missions.txt"
     char szOut[PATH_SIZE];        // --out, or empty
     char szWriteKeys[PATH_SIZE];  // --writekeys, or empty
-    char szReference[PATH_SIZE];  // the game's archive of --compare/--update/--export-po, or empty
+    char szReference[PATH_SIZE];  // the game's archive of --compare/--update/--ref/--export-po
     char szSince[PATH_SIZE];      // --since: the game's older archive, or empty
     char szLanguage[PATH_SIZE];   // --lang: the language code of exported PO files, or empty
     bool bDecompile;              // --decompile (also set by --update)
@@ -52,6 +56,9 @@ struct CommandLine {
     bool bPoTemplates;            // --export-po without a translation: szFile is the reference
     bool bImportPo;               // --import-po
     bool bUseFuzzy;               // --use-fuzzy: fuzzy PO entries give their translation
+    bool bRef;                    // --ref: --check also checks the texts against szReference
+    unsigned nTextChecks;         // TextCheckFamily bits of the checks of texts: all but those
+                                  // that --no-check names
     bool bLacksArgument;          // --keys, --out or --writekeys was the last argument
     const char* pszRefused;       // the argument that a refusal names
 
