@@ -31,7 +31,7 @@ bool takeFlag(const char* pszArg, CommandLine* pLine, bool* pbVersion) {
     static const Flag s_aFlags[] = {
         {"--decompile", &CommandLine::bDecompile}, {"--tabl", &CommandLine::bTabl},
         {"--utf8", &CommandLine::bUtf8},           {"--list", &CommandLine::bList},
-        {"--check", &CommandLine::bCheck},
+        {"--check", &CommandLine::bCheck},         {"--use-fuzzy", &CommandLine::bUseFuzzy},
     };
     for (const Flag& flag : s_aFlags) {
         if (EqualsNoCase(pszArg, flag.pszName)) {
@@ -57,13 +57,64 @@ char* pathOption(const char* pszArg, CommandLine* pLine) {
     if (EqualsNoCase(pszArg, "--writekeys")) {
         return pLine->szWriteKeys;
     }
+    return nullptr;
+}
+
+// The buffer that one of the PO options (and --since, which the translation's jobs share)
+// fills with its argument, or null for none of them.
+// The game's archive of --export-po is the reference; the input of --import-po is the input
+// path.
+char* poOption(const char* pszArg, CommandLine* pLine) {
+    if (EqualsNoCase(pszArg, "--export-po")) {
+        pLine->bExportPo = true;
+        return pLine->szReference;
+    }
+    if (EqualsNoCase(pszArg, "--import-po")) {
+        pLine->bImportPo = true;
+        return pLine->szFile;
+    }
     if (EqualsNoCase(pszArg, "--since")) {
         return pLine->szSince;
+    }
+    if (EqualsNoCase(pszArg, "--lang")) {
+        return pLine->szLanguage;
+    }
+    return nullptr;
+}
+
+// The arguments that gave the archives of --export-po, as a refusal names them.
+struct ExportArguments {
+    const char* pszReference;  // the game's archive
+    const char* pszFile;       // the translation, or null
+    const char* pszSince;      // the older archive, or null
+};
+
+// --export-po: the reference, the translation (the input path, if any) and --since must be
+// archives; without a translation the reference is the input. Null, or the argument refused.
+const char* takeExportInputs(CommandLine* pLine, const ExportArguments& given) {
+    if (pLine->szFile[0] == '\0') {
+        memcpy(pLine->szFile, pLine->szReference, sizeof(pLine->szFile));
+        pLine->bPoTemplates = true;
+    }
+    const char* const apszPaths[] = {pLine->szReference, pLine->szFile, pLine->szSince};
+    const char* const apszGiven[] = {given.pszReference,
+                                     pLine->bPoTemplates ? given.pszReference : given.pszFile,
+                                     given.pszSince};
+    for (int i = 0; i < 3; ++i) {
+        if (apszPaths[i][0] != '\0' && !hasTevExtension(apszPaths[i])) {
+            return apszGiven[i];
+        }
     }
     return nullptr;
 }
 
 RunMode pickMode(const CommandLine& line) {
+    if (line.bExportPo) {
+        return MODE_EXPORT_PO;
+    }
+    if (line.bImportPo) {
+        return MODE_IMPORT_PO;
+    }
     if (line.bCompare) {
         return MODE_COMPARE;
     }
@@ -95,16 +146,31 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     // The arguments that named the game's archives, for a refusal to name (the record's own
     // buffers do not outlive a copy of it).
     const char* pszReferenceArg = nullptr;
-    const char* pszSinceArg = nullptr;
+    ExportArguments given = {nullptr, nullptr, nullptr};
     for (int i = 1; i < iArgC; ++i) {
         const char* pszArg = ppszArgV[i];
         char* pszPath = pathOption(pszArg, pLine);
         if (takeFlag(pszArg, pLine, &bVersion)) {
             continue;
         }
+        if (char* pszPoPath = poOption(pszArg, pLine)) {
+            if (i + 1 >= iArgC) {
+                pLine->pszRefused = pszArg;
+                return PARSE_LACKS_ARGUMENT;
+            }
+            const char* pszValue = ppszArgV[++i];
+            if (pszPoPath == pLine->szFile) {
+                given.pszFile = pszValue;
+                bArgumentsFit = takeInputPath(pszPoPath, pszValue) && bArgumentsFit;
+                continue;
+            }
+            given.pszReference = pszPoPath == pLine->szReference ? pszValue : given.pszReference;
+            given.pszSince = pszPoPath == pLine->szSince ? pszValue : given.pszSince;
+            bArgumentsFit = copyPath(pszPoPath, PATH_SIZE, pszValue) && bArgumentsFit;
+            continue;
+        }
         if (pszPath) {
             if (i + 1 < iArgC) {
-                pszSinceArg = pszPath == pLine->szSince ? ppszArgV[i + 1] : pszSinceArg;
                 bArgumentsFit = copyPath(pszPath, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             } else {
                 pLine->bLacksArgument = true;
@@ -141,6 +207,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
             pLine->pszRefused = pszArg;
             return PARSE_UNKNOWN_OPTION;
         } else {
+            given.pszFile = pszArg;
             bArgumentsFit = takeInputPath(pLine->szFile, pszArg) && bArgumentsFit;
         }
     }
@@ -157,6 +224,10 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     if (bVersion) {
         return PARSE_VERSION;
     }
+    if (pLine->bExportPo) {
+        pLine->pszRefused = takeExportInputs(pLine, given);
+        return pLine->pszRefused ? PARSE_NOT_ARCHIVE : PARSE_RUN;
+    }
     if (pLine->bRef && (pLine->bCompare || pLine->bUpdate || pLine->eMode != MODE_CHECK)) {
         return PARSE_REF_WITHOUT_CHECK;
     }
@@ -167,7 +238,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     if (pLine->szSince[0] != '\0' && !pLine->bCompare && !pLine->bUpdate) {
         return PARSE_SINCE_ALONE;
     }
-    const char* const apszArchives[] = {pszReferenceArg, pszSinceArg};
+    const char* const apszArchives[] = {pszReferenceArg, given.pszSince};
     for (const char* pszArchive : apszArchives) {
         if (pszArchive && !hasTevExtension(pszArchive)) {
             pLine->pszRefused = pszArchive;

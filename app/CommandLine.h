@@ -13,7 +13,9 @@ enum RunMode {
     MODE_LIST,       // --list: the tables of an archive or of what a compile would give
     MODE_CHECK,      // --check: compile (or load), write nothing, status 1 on any warning
     MODE_COMPARE,    // --compare REF TRANS
-    MODE_UPDATE      // --update REF TRANS
+    MODE_UPDATE,     // --update REF TRANS
+    MODE_EXPORT_PO,  // --export-po REF [TRANS]: PO files for translators' tools
+    MODE_IMPORT_PO   // --import-po FOLDER|FILE: PO files into an archive
 };
 
 // What the parse made of the arguments: a job to run, or an answer without one.
@@ -25,7 +27,8 @@ enum ParseVerdict {
     PARSE_TOO_LONG,         // a path did not fit its buffer (said as it was met)
     PARSE_NEEDS_TWO,        // --compare/--update without two archives behind it
     PARSE_NOT_ARCHIVES,     // the game's archive of --compare/--update, or --since, is no .tev
-    PARSE_LACKS_ARGUMENT,   // --ref or --no-check as the last argument
+    PARSE_NOT_ARCHIVE,      // --export-po or --since given something other than a .tev file
+    PARSE_LACKS_ARGUMENT,   // --ref, --no-check, --since, --lang or a PO option as the last argument
     PARSE_UNKNOWN_CHECK,    // --no-check names no family of checks (said as it was met)
     PARSE_REF_NOT_ARCHIVE,  // --ref of something other than a .tev file
     PARSE_REF_WITHOUT_CHECK,// --ref without --check, or with a job other than the check
@@ -39,8 +42,9 @@ struct CommandLine {
     char szMissions[PATH_SIZE];   // always "missions.txt"
     char szOut[PATH_SIZE];        // --out, or empty
     char szWriteKeys[PATH_SIZE];  // --writekeys, or empty
-    char szReference[PATH_SIZE];  // the game's archive of --compare/--update/--ref, or empty
+    char szReference[PATH_SIZE];  // the game's archive of --compare/--update/--ref/--export-po
     char szSince[PATH_SIZE];      // --since: the game's archive the translation was made from
+    char szLanguage[PATH_SIZE];   // --lang: the language code of exported PO files, or empty
     bool bDecompile;              // --decompile (also set by --update of an archive)
     bool bTabl;                   // --tabl
     bool bUtf8;                   // --utf8
@@ -48,6 +52,10 @@ struct CommandLine {
     bool bCheck;                  // --check
     bool bCompare;                // --compare
     bool bUpdate;                 // --update
+    bool bExportPo;               // --export-po
+    bool bPoTemplates;            // --export-po without a translation: szFile is the reference
+    bool bImportPo;               // --import-po
+    bool bUseFuzzy;               // --use-fuzzy: fuzzy PO entries give their translation
     bool bRef;                    // --ref: --check also checks the texts against szReference
     unsigned nTextChecks;         // TextCheckFamily bits of the checks of texts: all but those
                                   // that --no-check names

@@ -112,25 +112,6 @@ void setMainSourcePath(TevFile* pFile, const char* pszFolder, const char* pszMai
     pFile->setSourcePath(szLocation);
 }
 
-// The archive name made from the input: its extension replaced by ".tev". Only a dot inside
-// the last path element, not at its start, begins an extension, so "..\mods\AMERICAN" gives
-// "..\mods\AMERICAN.tev" rather than a name made of dots.
-bool makeArchiveName(char* pszOut, const char* pszFile) {
-    char szBase[PATH_SIZE];
-    memcpy(szBase, pszFile, strlen(pszFile) + 1);
-    char* pszElement = szBase;
-    for (char* p = szBase; *p; ++p) {
-        if (*p == '\\' || *p == '/') {
-            pszElement = p + 1;
-        }
-    }
-    char* pszDot = strrchr(pszElement, '.');
-    if (pszDot && pszDot != pszElement) {
-        *pszDot = '\0';
-    }
-    return composePath(pszOut, "%s%s", szBase, ".tev");
-}
-
 // Reads the input as one source file or as a folder of sources; false when it was not read
 // whole. bDone turns false when neither could be opened.
 bool readSources(TevFile* pFile, const char* szFile, CRunFiles* pFiles, bool* pbDone) {

@@ -19,6 +19,7 @@ const JobEntry s_aJobs[] = {
     {MODE_COMPILE, &runCompileJob}, {MODE_DECOMPILE, &runDecompileJob},
     {MODE_LIST, &runListJob},       {MODE_CHECK, &runCheckJob},
     {MODE_COMPARE, &runCompareJob}, {MODE_UPDATE, &runUpdateJob},
+    {MODE_EXPORT_PO, &runExportPoJob}, {MODE_IMPORT_PO, &runImportPoJob},
 };
 
 }  // namespace

@@ -23,6 +23,8 @@ JobOutcome runListJob(const CommandLine& line);
 JobOutcome runCheckJob(const CommandLine& line);
 JobOutcome runCompareJob(const CommandLine& line);
 JobOutcome runUpdateJob(const CommandLine& line);
+JobOutcome runExportPoJob(const CommandLine& line);
+JobOutcome runImportPoJob(const CommandLine& line);
 
 // The two halves that several jobs run on the archive of the run, after its inputs were
 // loaded; each says whether its part was done.

@@ -33,3 +33,22 @@ bool hasTevExtension(const char* pszFile) {
     const char* pszDot = strrchr(pszFile, '.');
     return pszDot && EqualsNoCase(pszDot, ".tev");
 }
+
+// The archive name made from the input: its extension replaced by ".tev". Only a dot inside
+// the last path element, not at its start, begins an extension, so "..\mods\AMERICAN" gives
+// "..\mods\AMERICAN.tev" rather than a name made of dots.
+bool makeArchiveName(char* pszOut, const char* pszFile) {
+    char szBase[PATH_SIZE];
+    memcpy(szBase, pszFile, strlen(pszFile) + 1);
+    char* pszElement = szBase;
+    for (char* p = szBase; *p; ++p) {
+        if (*p == '\\' || *p == '/') {
+            pszElement = p + 1;
+        }
+    }
+    char* pszDot = strrchr(pszElement, '.');
+    if (pszDot && pszDot != pszElement) {
+        *pszDot = '\0';
+    }
+    return composePath(pszOut, "%s%s", szBase, ".tev");
+}

@@ -13,3 +13,7 @@ bool composePath(char* pszTarget, const char* pszFormat, ...) TEV_PRINTF_FORMAT(
 
 // Whether the name ends in ".tev", in any letter case.
 bool hasTevExtension(const char* pszFile);
+
+// The archive name made from the input: its extension replaced by ".tev", in pszOut of
+// PATH_SIZE bytes. False when it does not fit.
+bool makeArchiveName(char* pszOut, const char* pszFile);

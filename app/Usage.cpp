@@ -44,6 +44,10 @@ const char* const s_apszUsage[] = {
     "     also check each text against the game's: placeholders, braces, tags, blanks\n",
     "   --no-check NAME,...\n",
     "     leave out these checks of texts (with --compare, --update, --ref)\n",
+    "   --export-po REF.TEV [TRANS.TEV] [--since OLD.TEV] [--lang CODE]\n",
+    "     write a PO file per table for translators' tools (templates without TRANS.TEV)\n",
+    "   --import-po FOLDER|FILE.PO [--use-fuzzy]\n",
+    "     compile PO files into an archive\n",
 };
 
 void printUsage() {
@@ -86,6 +90,9 @@ int answerWithoutJob(ParseVerdict eVerdict, const CommandLine& line) {
         return EXIT_JOB_FAILED;
     case PARSE_REF_WITHOUT_CHECK:
         ConsoleLog.PrintError("'--ref' goes with '--check' alone!\n");
+        return EXIT_JOB_FAILED;
+    case PARSE_NOT_ARCHIVE:
+        ConsoleLog.PrintError("'%s' must be an archive (.tev)!\n", line.pszRefused);
         return EXIT_JOB_FAILED;
     case PARSE_UNKNOWN_CHECK:
     case PARSE_TOO_LONG:

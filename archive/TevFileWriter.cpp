@@ -4,9 +4,9 @@
 #include "archive/TevFile.h"
 
 #include "archive/KeyOrder.h"
+#include "archive/TableFileNames.h"
 #include "core/SourceEncoding.h"
 #include "archive/Version.h"
-#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
 #include "core/OutputFile.h"
@@ -166,111 +166,6 @@ void prefetchKeyName(const KeyDatabase* pDatabase, const CKeyArray& keys,
     }
 }
 
-const int FOLDER_NAME_SIZE = 16;  // a table's file name in a folder, without ".txt"
-
-// The base names of the files written into a folder so far in one run.
-struct FolderNames {
-    char aszNames[TEV_MAX_TABLES][FOLDER_NAME_SIZE];
-    int nCount;
-};
-
-bool isNameUsed(const FolderNames& used, const char* pszName) {
-    for (int i = 0; i < used.nCount; ++i) {
-        if (EqualsNoCase(used.aszNames[i], pszName)) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// Characters that no file name may hold, here or on Windows, besides control characters.
-bool isForbiddenInName(char c) {
-    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || strchr("\\/:*?\"<>|", c) != nullptr;
-}
-
-// Names that Windows takes for a device whatever their extension: "CON.txt" is the console.
-bool isDeviceName(const char* pszName) {
-    static const char* const s_apszDevices[] = {"CON", "PRN", "AUX", "NUL"};
-    for (const char* pszDevice : s_apszDevices) {
-        if (EqualsNoCase(pszName, pszDevice)) {
-            return true;
-        }
-    }
-    // COM1 to COM9 and LPT1 to LPT9.
-    if (strlen(pszName) != 4 || pszName[3] < '1' || pszName[3] > '9') {
-        return false;
-    }
-    char szPort[4];
-    memcpy(szPort, pszName, 3);
-    szPort[3] = '\0';
-    return EqualsNoCase(szPort, "COM") || EqualsNoCase(szPort, "LPT");
-}
-
-// The table name made fit for a file name inside the output folder: every separator, drive
-// colon, control character or other character that a file name cannot hold becomes '_', and
-// so does each dot of the names "." and ".."; a device name gets a '_' behind it. True when
-// anything was changed.
-bool makeSafeName(char* pszSafe, const char* pszTable) {
-    bool bChanged = false;
-    const bool bDots = strcmp(pszTable, ".") == 0 || strcmp(pszTable, "..") == 0;
-    size_t i = 0;
-    for (; pszTable[i] != '\0' && i + 1 < FOLDER_NAME_SIZE; ++i) {
-        const bool bReplace = bDots || isForbiddenInName(pszTable[i]);
-        pszSafe[i] = bReplace ? '_' : pszTable[i];
-        bChanged = bChanged || bReplace;
-    }
-    pszSafe[i] = '\0';
-    if (isDeviceName(pszSafe) && i + 2 < FOLDER_NAME_SIZE) {
-        pszSafe[i] = '_';
-        pszSafe[i + 1] = '\0';
-        bChanged = true;
-    }
-    return bChanged;
-}
-
-// The table name as a warning shows it: characters that are not printable as \xNN.
-void makeShownName(char* pszShown, size_t nSize, const char* pszTable) {
-    size_t nUsed = 0;
-    pszShown[0] = '\0';
-    for (const char* p = pszTable; *p != '\0' && nUsed + 5 < nSize; ++p) {
-        const unsigned char c = static_cast<unsigned char>(*p);
-        if (c < 0x20 || c == 0x7F) {
-            nUsed += static_cast<size_t>(snprintf(pszShown + nUsed, nSize - nUsed, "\\x%02X", c));
-        } else {
-            pszShown[nUsed++] = *p;
-            pszShown[nUsed] = '\0';
-        }
-    }
-}
-
-// The file name of table iTable in a folder: its name, made safe, + ".txt". A table named
-// like one written before, whatever the case, would overwrite that file, so it gets a number
-// behind its name (its id, or the next free one) and a warning.
-void makeFolderName(char* pszFile, FolderNames& used, const char* pszTable, int iTable) {
-    char szSafe[FOLDER_NAME_SIZE];
-    if (makeSafeName(szSafe, pszTable)) {
-        char szShown[4 * FOLDER_NAME_SIZE + 8];
-        makeShownName(szShown, sizeof(szShown), pszTable);
-        ConsolePrint("Warning: Table name '%s' cannot name a file as it stands, writing the "
-                     "table to '%s.txt'!",
-                     szShown, szSafe);
-    }
-    char* pszBase = used.aszNames[used.nCount];
-    snprintf(pszBase, FOLDER_NAME_SIZE, "%s", szSafe);
-    for (int nSuffix = iTable; isNameUsed(used, pszBase); ++nSuffix) {
-        char szNumbered[FOLDER_NAME_SIZE + 16];
-        snprintf(szNumbered, sizeof(szNumbered), "%s_%d", szSafe, nSuffix);
-        snprintf(pszBase, FOLDER_NAME_SIZE, "%.*s", FOLDER_NAME_SIZE - 1, szNumbered);
-    }
-    ++used.nCount;
-    snprintf(pszFile, MAX_PATH, "%s.txt", pszBase);
-    if (strcmp(pszBase, szSafe) != 0) {
-        ConsolePrint("Warning: Table '%s' is named like a table written before, writing it to "
-                     "'%s'!",
-                     szSafe, pszFile);
-    }
-}
-
 void writeHeader(CFileWriter& out) {
     SYSTEMTIME now;
     GetLocalTime(&now);
@@ -333,12 +228,12 @@ bool TevFile::writeSource(const char* szName) {
 // A table whose file name does not fit gets the empty name: it is not written.
 void TevFile::planSourceFiles(const char* szName) {
     snprintf(_szPlanned, sizeof(_szPlanned), "%s", szName);
-    FolderNames used;
+    TableFileNames used;
     used.nCount = 0;
     for (int i = 0; i < _nTableCount; ++i) {
         char* pszFile = _aszSourceFiles[i];
         if (_nTableCount > 1) {
-            makeFolderName(pszFile, used, _aTables[i]._szName, i);
+            makeTableFileName(pszFile, used, _aTables[i]._szName, i, ".txt");
         } else if (snprintf(pszFile, MAX_PATH, "%s.txt", szName) >= MAX_PATH) {
             ConsolePrint("Warning: File name '%s.txt' is too long, table '%s' is not written!",
                          szName, _aTables[i]._szName);

@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-fuzz}
 SECONDS_EACH=${2:-60}
-TARGETS="ArchiveFuzz SourceFuzz KeyListFuzz MissionFuzz TextChecksFuzz UpdateFuzz"
+TARGETS="ArchiveFuzz SourceFuzz KeyListFuzz MissionFuzz TextChecksFuzz UpdateFuzz PoFuzz"
 
 BASE=${TMPDIR:-/tmp}
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Installs the Debian packages that the build and the tests need (GNU gettext among them, the
-# tests' oracle), when any is missing; with
+# tests' oracle, and i18nspector for the PO files), when any is missing; with
 # the argument "bench" also those of the corpus benchmark (GNU gettext as the anchor, GNU time
 # for the peak memory, python3 for the corpus), with "fuzz" clang and its runtime libraries
 # (libFuzzer, the sanitizers), with "windows" the cross compiler, GoogleTest's sources
@@ -33,6 +33,8 @@ command -v msgfmt >/dev/null 2>&1 || need="$need gettext"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v make >/dev/null 2>&1 || need="$need make"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"
+command -v msgcat >/dev/null 2>&1 || need="$need gettext"
+command -v i18nspector >/dev/null 2>&1 || need="$need i18nspector"
 [ -f /usr/include/benchmark/benchmark.h ] || need="$need libbenchmark-dev"
 [ -z "$need" ] && exit 0
 echo "Installing:$need"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -67,6 +68,13 @@ TEST(CommandLineTest, ArgumentsGiveTheirRecord) {
         // The translation may be its sources: a folder or a file.
         {"--update R.tev T/ --since O.tev", MODE_UPDATE, "T", "keys.txt", "", "", "R.tev"},
         {"--compare R.tev T.txt", MODE_COMPARE, "T.txt", "keys.txt", "", "", "R.tev"},
+        // --export-po takes the game's archive; the translation is the input path, and
+        // without one the game's archive is the input.
+        {"--export-po R.tev T.tev --out PO", MODE_EXPORT_PO, "T.tev", "keys.txt", "PO", "",
+         "R.tev"},
+        {"--EXPORT-PO R.tev", MODE_EXPORT_PO, "R.tev", "keys.txt", "", "", "R.tev"},
+        {"--import-po PO/ --writekeys k.txt", MODE_IMPORT_PO, "PO", "keys.txt", "", "k.txt", ""},
+        {"--check --import-po M.po", MODE_IMPORT_PO, "M.po", "keys.txt", "", "", ""},
     };
     for (const RunCase& c : aCases) {
         ParseVerdict eVerdict = PARSE_USAGE;
@@ -101,6 +109,15 @@ TEST(CommandLineTest, FlagsAreTaken) {
     EXPECT_FALSE(sources.bDecompile);
     EXPECT_TRUE(sources.writesFiles());
     EXPECT_STREQ(sources.szSince, "O.tev");
+    // The PO options.
+    const CommandLine exported =
+        parse("--export-po R.tev --since O.tev --lang pt_BR", &eVerdict);
+    EXPECT_EQ(eVerdict, PARSE_RUN);
+    EXPECT_TRUE(exported.bPoTemplates);
+    EXPECT_STREQ(exported.szSince, "O.tev");
+    EXPECT_STREQ(exported.szLanguage, "pt_BR");
+    EXPECT_FALSE(parse("--export-po R.tev T.tev", &eVerdict).bPoTemplates);
+    EXPECT_TRUE(parse("--import-po PO --use-fuzzy", &eVerdict).bUseFuzzy);
 }
 
 struct RefusalCase {
@@ -132,6 +149,12 @@ TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
         {"--update R.txt T.tev", PARSE_NOT_ARCHIVES, "R.txt"},
         {"--update R.tev T/ --since OLD", PARSE_NOT_ARCHIVES, "OLD"},
         {"--since OLD.tev A/", PARSE_SINCE_ALONE, nullptr},
+        {"--export-po R.txt", PARSE_NOT_ARCHIVE, "R.txt"},
+        {"--export-po R.tev T/", PARSE_NOT_ARCHIVE, "T/"},
+        {"--export-po R.tev --since O.txt", PARSE_NOT_ARCHIVE, "O.txt"},
+        {"--export-po", PARSE_LACKS_ARGUMENT, "--export-po"},
+        {"--import-po", PARSE_LACKS_ARGUMENT, "--import-po"},
+        {"--import-po PO --lang", PARSE_LACKS_ARGUMENT, "--lang"},
     };
     for (const RefusalCase& c : aCases) {
         ParseVerdict eVerdict = PARSE_RUN;

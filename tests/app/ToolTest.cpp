@@ -51,7 +51,11 @@ const char* const USAGE =
     "   --check SOURCES --ref REF.TEV\n"
     "     also check each text against the game's: placeholders, braces, tags, blanks\n"
     "   --no-check NAME,...\n"
-    "     leave out these checks of texts (with --compare, --update, --ref)\n";
+    "     leave out these checks of texts (with --compare, --update, --ref)\n"
+    "   --export-po REF.TEV [TRANS.TEV] [--since OLD.TEV] [--lang CODE]\n"
+    "     write a PO file per table for translators' tools (templates without TRANS.TEV)\n"
+    "   --import-po FOLDER|FILE.PO [--use-fuzzy]\n"
+    "     compile PO files into an archive\n";
 
 class ToolTest : public ToolFolder {};
 
