@@ -21,14 +21,16 @@ namespace {
 
 // Imports one file as table pszTable; false when it was not read.
 bool importFile(TevFile* pFile, const char* pszPath, const char* pszTable, bool bUseFuzzy,
-                CRunFiles* pFiles) {
-    return pFiles->AddInput(pszPath, false) && importPoFile(pFile, pszPath, pszTable, bUseFuzzy);
+                CRunFiles* pFiles, TevFile* pGame) {
+    return pFiles->AddInput(pszPath, false) &&
+           importPoFile(pFile, pszPath, pszTable, bUseFuzzy, pGame);
 }
 
 // A folder: MAIN.po first, then every other PO file in the order of the listing, which is the
 // same on every system. False when the folder could not be listed, holds no MAIN.po, or a
 // file was not read.
-bool importFolder(TevFile* pFile, const char* pszFolder, bool bUseFuzzy, CRunFiles* pFiles) {
+bool importFolder(TevFile* pFile, const char* pszFolder, bool bUseFuzzy, CRunFiles* pFiles,
+                  TevFile* pGame) {
     char szPattern[PATH_SIZE];
     if (!composePath(szPattern, "%s\\%s", pszFolder, "*.po")) {
         return false;
@@ -53,7 +55,7 @@ bool importFolder(TevFile* pFile, const char* pszFolder, bool bUseFuzzy, CRunFil
     }
     char szPath[2 * PATH_SIZE];
     snprintf(szPath, sizeof(szPath), "%s/%s", pszFolder, listing.GetName(iMain));
-    bool bAllRead = importFile(pFile, szPath, "MAIN", bUseFuzzy, pFiles);
+    bool bAllRead = importFile(pFile, szPath, "MAIN", bUseFuzzy, pFiles, pGame);
     for (UInt32 i = 0; i < listing.GetCount() && bAllRead; ++i) {
         if (i == iMain) {
             continue;
@@ -63,7 +65,7 @@ bool importFolder(TevFile* pFile, const char* pszFolder, bool bUseFuzzy, CRunFil
         memcpy(szTable, pszName, strlen(pszName) + 1);
         *strrchr(szTable, '.') = '\0';
         snprintf(szPath, sizeof(szPath), "%s/%s", pszFolder, pszName);
-        bAllRead = importFile(pFile, szPath, szTable, bUseFuzzy, pFiles);
+        bAllRead = importFile(pFile, szPath, szTable, bUseFuzzy, pFiles, pGame);
     }
     return bAllRead;
 }
@@ -91,9 +93,16 @@ bool importPoFiles(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs)
         return false;
     }
     CRunFiles* pFiles = pInputs->GetFiles();
+    // The game's texts, each entry's msgid, for the checks of the translated texts.
+    TevFile* pGame = new TevFile;
     pInputs->Take(isFolder(line.szFile)
-                      ? importFolder(pFile, line.szFile, line.bUseFuzzy, pFiles)
-                      : importFile(pFile, line.szFile, "MAIN", line.bUseFuzzy, pFiles));
+                      ? importFolder(pFile, line.szFile, line.bUseFuzzy, pFiles, pGame)
+                      : importFile(pFile, line.szFile, "MAIN", line.bUseFuzzy, pFiles, pGame));
+    if (pInputs->IsWhole()) {
+        // Warned about, never changed: the translator decides.
+        checkTexts(pGame, pFile, line);
+    }
+    delete pGame;
     if (!pInputs->IsWhole()) {
         ConsoleLog.PrintError("No archive is written!\n");
         return false;

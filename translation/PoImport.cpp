@@ -77,7 +77,8 @@ void findSecondEntries(const CPoReader& reader, const UInt32* aHashes, const cha
 
 }  // namespace
 
-bool importPoFile(TevFile* pArchive, const char* pszPath, const char* pszTable, bool bUseFuzzy) {
+bool importPoFile(TevFile* pArchive, const char* pszPath, const char* pszTable, bool bUseFuzzy,
+                  TevFile* pGame) {
     ConsolePrint("Compiling %s", pszTable);
     CPoReader reader;
     if (!reader.readFile(pszPath)) {
@@ -95,6 +96,10 @@ bool importPoFile(TevFile* pArchive, const char* pszPath, const char* pszTable, 
         return true;
     }
     if (!pArchive->reserveTable(iTable, nEntries, nChars + 1)) {
+        return false;
+    }
+    const int iGameTable = pGame ? pGame->addTable(pszTable) : -1;
+    if (iGameTable >= 0 && !pGame->reserveTable(iGameTable, nEntries, nChars + 1)) {
         return false;
     }
     UInt32* aHashes = new UInt32[nEntries ? nEntries : 1];
@@ -123,11 +128,19 @@ bool importPoFile(TevFile* pArchive, const char* pszPath, const char* pszTable, 
         if (pText[0] != 0 && !abSecond[i]) {
             pArchive->appendValue(iTable, aHashes[i], pText, TevCharStrlen(pText),
                                   nullptr);
+            const TevChar* pSource = reader.getSource(i);
+            if (iGameTable >= 0 && pSource[0] != 0) {
+                pGame->appendValue(iGameTable, aHashes[i], pSource, TevCharStrlen(pSource),
+                                   nullptr);
+            }
         }
     }
     delete[] abSecond;
     delete[] aHashes;
     pArchive->sortKeys(iTable);
+    if (iGameTable >= 0) {
+        pGame->sortKeys(iGameTable);
+    }
     ConsolePrint("Table '%s': %u translated, %u fuzzy, %u untranslated", pszTable,
                  static_cast<unsigned>(nTranslated), static_cast<unsigned>(nFuzzy),
                  static_cast<unsigned>(nUntranslated));

@@ -10,5 +10,7 @@ class TevFile;
 // as gettext's msgfmt does. Prints a line with the counts of translated, fuzzy and
 // untranslated entries. False, with nothing added, when the file could not be read or was
 // refused. A table that the archive cannot take (a name too long, a table too many) is left
-// out with a warning, as a compiled one is.
-bool importPoFile(TevFile* pArchive, const char* pszPath, const char* pszTable, bool bUseFuzzy);
+// out with a warning, as a compiled one is. pGame, unless null, takes the same table with each
+// key's msgid, the game's text, so that the translated texts can be checked against it.
+bool importPoFile(TevFile* pArchive, const char* pszPath, const char* pszTable, bool bUseFuzzy,
+                  TevFile* pGame);

@@ -117,3 +117,20 @@ TEST_F(PoJobsTest, DamagedArchivesAreRefused) {
 }
 
 }  // namespace
+
+// A translated text is checked against its msgid, the game's text: warned about, never
+// changed, and the archive is written as imported.
+TEST_F(PoJobsTest, ImportWarnsAboutTextsThatBreakTheGamesFormat) {
+    writePoFolder("msgctxt \"SCORE\"\nmsgid \"%d points\"\nmsgstr \"Punkte\"\n\n"
+                  "msgctxt \"QUIT\"\nmsgid \"Quit\"\nmsgstr \"\"\n");
+    const RunResult imported = run("--import-po PO");
+    EXPECT_EQ(imported.nStatus, 0);
+    EXPECT_NE(imported.sOut.find("Warning: Text of label 'SCORE' in table 'MAIN' lacks the "
+                                 "placeholder '%d' of the game's text!\n"),
+              std::string::npos)
+        << imported.sOut;
+    EXPECT_EQ(imported.sOut.find("'QUIT'"), std::string::npos) << imported.sOut;
+    EXPECT_TRUE(exists("PO.tev"));
+    EXPECT_EQ(run("--import-po PO --no-check placeholders").sOut.find("Warning"),
+              std::string::npos);
+}

@@ -76,7 +76,7 @@ TEST(PoExportTest, ExampleComesBackByteForByte) {
         OutputCapture output;
         for (const char* pszTable : s_apszExampleTables) {
             const std::string sPath = sFolder + "/" + pszTable + ".po";
-            EXPECT_TRUE(importPoFile(&imported, sPath.c_str(), pszTable, false));
+            EXPECT_TRUE(importPoFile(&imported, sPath.c_str(), pszTable, false, nullptr));
         }
         EXPECT_NE(output.console().find("Table 'M01': 5 translated, 0 fuzzy, 0 untranslated"),
                   std::string::npos)
@@ -141,7 +141,8 @@ TEST(PoExportTest, ChangedTextsAreFuzzyWithTheirPreviousText) {
     for (bool bUseFuzzy : {false, true}) {
         OutputCapture output;
         TevFile imported;
-        ASSERT_TRUE(importPoFile(&imported, (sFolder + "/MAIN.po").c_str(), "MAIN", bUseFuzzy));
+        ASSERT_TRUE(importPoFile(&imported, (sFolder + "/MAIN.po").c_str(), "MAIN", bUseFuzzy,
+                                 nullptr));
         EXPECT_NE(output.console().find("Table 'MAIN': 1 translated, 1 fuzzy, 1 untranslated"),
                   std::string::npos);
         EXPECT_EQ(narrowText(imported.getValue("QUIT")),
