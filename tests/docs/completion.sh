@@ -22,10 +22,11 @@ expect() {
     fi
 }
 expect "--decompile " tevtool --de
-expect "--update --utf8 " tevtool AMERICAN/ --u
+expect "--update --use-fuzzy --utf8 " tevtool AMERICAN/ --u
 expect "A.tev AMERICAN B.TEV " tevtool --decompile ""
 expect "A.tev AMERICAN B.TEV " tevtool --DECOMPILE ""
-expect "A.tev AMERICAN B.TEV " tevtool --compare A.tev ""
+expect "A.tev AMERICAN B.TEV a.txt " tevtool --compare A.tev ""
+expect "A.tev AMERICAN B.TEV " tevtool --ref ""
 expect "A.tev AMERICAN B.TEV " tevtool --update ""
 expect "A.tev AMERICAN B.TEV " tevtool --since ""
 expect "A.tev AMERICAN B.TEV a.txt x.bin " tevtool --keys ""
