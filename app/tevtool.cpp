@@ -396,15 +396,18 @@ int main(int iArgC, char** ppszArgV) {
 
     if (hasTevExtension(szFile)) {
         bInputWhole = files.AddInput(szFile, true) && bInputWhole;
-        bInputWhole = VERIFY(pFile->openFile(szFile)) && pFile->wasReadWhole() && bInputWhole;
+        // A job that writes nothing creates no file either, whatever the answer to a report.
+        const bool bOpened =
+            bWrite ? VERIFY(pFile->openFile(szFile)) : pFile->openFileToRead(szFile);
+        bInputWhole = bOpened && pFile->wasReadWhole() && bInputWhole;
     }
     TevFile* pReference = nullptr;
     if (szReference[0] != '\0') {
         pReference = new TevFile;
         ConsolePrint("Opening '%s'\n", szReference);
         bInputWhole = files.AddInput(szReference, true) && bInputWhole;
-        bInputWhole = VERIFY(pReference->openFile(szReference)) &&
-                      pReference->wasReadWhole() && bInputWhole;
+        bInputWhole = pReference->openFileToRead(szReference) && pReference->wasReadWhole() &&
+                      bInputWhole;
     }
     UInt32 nKeyBytes = 0;
     const UInt32 nKeysError = probeInput(szKeys, &nKeyBytes);

@@ -50,6 +50,8 @@ public:
 
     // Container.
     bool openFile(const char* szFile);
+    // As openFile, but never creates a file: for the jobs that promise to write nothing.
+    bool openFileToRead(const char* szFile);
     // The result of the key list's readFile: false when it could not be read or is empty.
     bool loadKeys(const char* pszFile);
     int getTableId(const char* pszName) const;
@@ -108,6 +110,8 @@ private:
     // Writes table iTable, named pszTable, through out. False only when a value has no key:
     // the text before it stays written. Failed writes are the writer's to tell.
     bool writeTableSource(CFileWriter& out, int iTable, const char* pszTable);
+
+    bool openArchive(const char* szFile, bool bCreateMissing);
 
     HANDLE _hFile;                          // archive opened by openFile, or null
     TableEntry _aTables[TEV_MAX_TABLES];    // the table list; the id is the index
