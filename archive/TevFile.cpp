@@ -2,7 +2,7 @@
 // and the orders in which keys and tables are sorted.
 #include "archive/TevFile.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/ProblemLines.h"
@@ -49,7 +49,7 @@ TevFile::TevFile()
     : _hFile(_INVALID_HANDLE),
       _nTableCount(0),
       _pKeyDatabase(nullptr),
-      _pMarks(nullptr),
+      _pNotes(nullptr),
       _bListHeadKept(false),
       _bReadFailed(false) {
     memset(_aTables, 0, sizeof(_aTables));
@@ -66,8 +66,8 @@ TevFile::~TevFile() {
     }
     delete _pKeyDatabase;
     _pKeyDatabase = nullptr;
-    delete[] _pMarks;
-    _pMarks = nullptr;
+    delete[] _pNotes;
+    _pNotes = nullptr;
 }
 
 // Loads the archive szFile and keeps its handle until the next openFile or the destruction.
@@ -251,7 +251,7 @@ bool TevFile::reserveTable(int iTable, UInt32 nKeys, UInt32 nChars) {
 }
 
 bool TevFile::appendValue(int iTable, UInt32 nHash, const TevChar* pText, UInt32 nChars,
-                          SourceMark eMark) {
+                          const char* pszNote) {
     if (iTable < 0 || iTable >= _nTableCount) {
         return false;
     }
@@ -267,11 +267,11 @@ bool TevFile::appendValue(int iTable, UInt32 nHash, const TevChar* pText, UInt32
     keys._pKeys[keys._nCount]._pValue = pValue;
     keys._pKeys[keys._nCount]._nHash = nHash;
     ++keys._nCount;
-    if (eMark != SOURCE_MARK_NONE) {
-        if (!_pMarks) {
-            _pMarks = new CSourceMarks[TEV_MAX_TABLES];
+    if (pszNote) {
+        if (!_pNotes) {
+            _pNotes = new CValueNotes[TEV_MAX_TABLES];
         }
-        _pMarks[iTable].Mark(data._nCount, eMark);
+        _pNotes[iTable].Add(data._nCount, pszNote);
     }
     data._nCount += nChars + 1;
     return true;

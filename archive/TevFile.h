@@ -3,7 +3,7 @@
 // for binary search) and its block of 16-bit characters that holds the values.
 
 #include "archive/KeyArray.h"
-#include "archive/SourceMarks.h"
+#include "archive/ValueNotes.h"
 #include "archive/TevChar.h"
 #include "core/Types.h"
 #include "platform/Win32.h"
@@ -74,10 +74,11 @@ public:
     int addTable(const char* pszName);
     // Builds a table value by value (the update of a translation): room for nKeys keys and
     // nChars characters of text in table iTable, then each value appended with its key and
-    // its mark for the source writer. False when the room is short; nothing is then added.
+    // the comment line that the source writer puts before it (null for none; the text must
+    // live as long as the archive). False when the room is short; nothing is then added.
     bool reserveTable(int iTable, UInt32 nKeys, UInt32 nChars);
     bool appendValue(int iTable, UInt32 nHash, const TevChar* pText, UInt32 nChars,
-                     SourceMark eMark);
+                     const char* pszNote);
 
     // Whether the last load read every byte it needed: false after a failed read or seek of
     // the archive (a damaged archive is read whole and gives warnings instead).
@@ -119,7 +120,7 @@ private:
     CKeyArray _aKeys[TEV_MAX_TABLES];       // keys of each table
     CDataArray _aData[TEV_MAX_TABLES];      // character block of each table
     KeyDatabase* _pKeyDatabase;             // owned; never null while the archive lives
-    CSourceMarks* _pMarks;                  // marks of each table's values; owned, or null
+    CValueNotes* _pNotes;                   // notes before each table's values; owned, or null
     char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
     bool _bListHeadKept;                    // readTableList kept its first entry as table 0
     bool _bReadFailed;                      // the last load met a failed read

@@ -13,7 +13,7 @@
 // differs between builds.
 #include "archive/TevFile.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
 #include "core/OutputFile.h"

@@ -6,7 +6,7 @@
 #include "archive/TevFile.h"
 
 #include "core/SourceEncoding.h"
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
 #include "core/ProblemLines.h"

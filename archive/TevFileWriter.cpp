@@ -6,7 +6,7 @@
 #include "archive/KeyOrder.h"
 #include "core/SourceEncoding.h"
 #include "archive/Version.h"
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
 #include "core/OutputFile.h"
@@ -388,11 +388,9 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
             return false;
         }
         prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
-        if (_pMarks && _pMarks[iTable].IsFirstNew(iPos)) {
-            out.WriteText("{ New in this version: not yet translated }\r\n");
-        }
-        if (_pMarks && _pMarks[iTable].IsGone(iPos)) {
-            out.WriteText("{ No longer in the game }\r\n");
+        const char* pszNote = _pNotes ? _pNotes[iTable].Find(iPos) : nullptr;
+        if (pszNote) {
+            out.WriteText(pszNote);
         }
         const char* pszKeyName = _pKeyDatabase->getKeyName(pKey->_nHash);
         if (pszKeyName) {

@@ -2,7 +2,7 @@
 // process-wide current directory in front of relative names, and a small line reader.
 #include "core/FileAccess.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/Log.h"
 #include "core/Report.h"
 

@@ -1,7 +1,7 @@
 // A folder listing sorted the same way on Linux and Windows.
 #include "core/FolderListing.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "platform/Win32.h"
 
 #include <cstdlib>

@@ -3,7 +3,7 @@
 // file system returns. The entries live in C runtime memory until FindClose.
 #include "platform/Win32.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "platform/PathResolve.h"
 #include "platform/SysCall.h"
 

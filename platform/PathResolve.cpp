@@ -2,7 +2,7 @@
 // same length as the name asked for, so resolution rewrites the path in place.
 #include "platform/PathResolve.h"
 
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "platform/SysCall.h"
 
 #include <cstdio>

@@ -258,7 +258,7 @@ TEST_F(SourceWriterTest, TextsThatDoNotCompileBackAreSaid) {
         const int iTable = file.addTable("MAIN");
         ASSERT_TRUE(file.reserveTable(iTable, 1, static_cast<UInt32>(aChars.size())));
         ASSERT_TRUE(file.appendValue(iTable, hashKeyName("TEXT"), c.aValue.data(),
-                                     static_cast<UInt32>(c.aValue.size()), SOURCE_MARK_NONE));
+                                     static_cast<UInt32>(c.aValue.size()), nullptr));
         file.getKeyDatabase()->addKey("TEXT");
         _capture.clear();
         EXPECT_TRUE(file.writeSource(sName.c_str()));

@@ -1,12 +1,13 @@
 // Comparing a translation with its reference archive, and building the update of the
 // translation: both walk the keys of each table in the order of their values, so that lists
 // and new texts come in the order in which the sources hold them.
-#include "archive/ArchiveCompare.h"
+#include "translation/ArchiveCompare.h"
 
 #include "archive/KeyOrder.h"
-#include "core/AsciiText.h"
+#include "platform/AsciiText.h"
 #include "core/Log.h"
 #include "names/KeyDatabase.h"
+#include "translation/SourceMarks.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -221,14 +222,18 @@ void addUpdateTable(TevFile* pUpdate, const TevFile* pRef, int iRef, const TevFi
         const TevChar* pValue = keyValue(pTrans, iTrans, key, &nValue);
         pUpdate->appendValue(
             iTable, key._nHash, pValue, nValue,
-            keys._refSet.Contains(key._nHash) ? SOURCE_MARK_NONE : SOURCE_MARK_GONE);
+            keys._refSet.Contains(key._nHash) ? nullptr : SOURCE_MARK_GONE);
     }
+    // Only the first of the new texts is marked: the mark heads them all.
+    bool bFirstNew = true;
     for (UInt32 i = 0; i < keys._refWalk.GetCount(); ++i) {
         const KeyEntry& key = keys._refWalk.GetKey(i);
         if (!keys._transSet.Contains(key._nHash)) {
             UInt32 nValue = 0;
             const TevChar* pValue = keyValue(pRef, iRef, key, &nValue);
-            pUpdate->appendValue(iTable, key._nHash, pValue, nValue, SOURCE_MARK_NEW);
+            pUpdate->appendValue(iTable, key._nHash, pValue, nValue,
+                                 bFirstNew ? SOURCE_MARK_NEW : nullptr);
+            bFirstNew = false;
         }
     }
     pUpdate->sortKeys(iTable);

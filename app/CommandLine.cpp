@@ -1,0 +1,148 @@
+// The option scan: the options are tested in a fixed order, then anything else that is not a
+// mistyped option is the input path.
+#include "app/CommandLine.h"
+
+#include "app/Paths.h"
+#include "platform/AsciiText.h"
+#include "platform/Win32.h"
+
+#include <cstring>
+
+namespace {
+
+// Takes the input path; one trailing separator names the folder itself.
+bool takeInputPath(char* szFile, const char* pszArg) {
+    if (!copyPath(szFile, PATH_SIZE, pszArg)) {
+        return false;
+    }
+    const size_t nLength = strlen(szFile);
+    if (nLength > 0 && (szFile[nLength - 1] == '\\' || szFile[nLength - 1] == '/')) {
+        szFile[nLength - 1] = '\0';
+    }
+    return true;
+}
+
+// The options without an argument; false when pszArg is none of them.
+bool takeFlag(const char* pszArg, CommandLine* pLine, bool* pbVersion) {
+    struct Flag {
+        const char* pszName;
+        bool CommandLine::*pbFlag;
+    };
+    static const Flag s_aFlags[] = {
+        {"--decompile", &CommandLine::bDecompile}, {"--tabl", &CommandLine::bTabl},
+        {"--utf8", &CommandLine::bUtf8},           {"--list", &CommandLine::bList},
+        {"--check", &CommandLine::bCheck},
+    };
+    for (const Flag& flag : s_aFlags) {
+        if (EqualsNoCase(pszArg, flag.pszName)) {
+            pLine->*flag.pbFlag = true;
+            return true;
+        }
+    }
+    if (EqualsNoCase(pszArg, "--version")) {
+        *pbVersion = true;
+        return true;
+    }
+    return false;
+}
+
+// The buffer that an option with one path argument fills, or null for none of them.
+char* pathOption(const char* pszArg, CommandLine* pLine) {
+    if (EqualsNoCase(pszArg, "--keys")) {
+        return pLine->szKeys;
+    }
+    if (EqualsNoCase(pszArg, "--out")) {
+        return pLine->szOut;
+    }
+    if (EqualsNoCase(pszArg, "--writekeys")) {
+        return pLine->szWriteKeys;
+    }
+    return nullptr;
+}
+
+// An argument that starts with '-' and is no option: a mistyped option ("-utf8", "-o"), unless
+// it names an existing file or folder. -h and --help after the first argument are input paths,
+// as they have always been.
+bool isMistypedOption(const char* pszArg) {
+    if (pszArg[0] != '-' || EqualsNoCase(pszArg, "-h") || EqualsNoCase(pszArg, "--help")) {
+        return false;
+    }
+    WIN32_FIND_DATAA entry;
+    HANDLE hFind = FindFirstFileA(pszArg, &entry);
+    if (hFind == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    FindClose(hFind);
+    return false;
+}
+
+RunMode pickMode(const CommandLine& line) {
+    if (line.bCompare) {
+        return MODE_COMPARE;
+    }
+    if (line.bUpdate) {
+        return MODE_UPDATE;
+    }
+    if (line.bList) {
+        return MODE_LIST;
+    }
+    if (line.bCheck) {
+        return MODE_CHECK;
+    }
+    return line.bDecompile ? MODE_DECOMPILE : MODE_COMPILE;
+}
+
+}  // namespace
+
+ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
+    memset(pLine, 0, sizeof(*pLine));
+    memcpy(pLine->szKeys, "keys.txt", sizeof("keys.txt"));
+    memcpy(pLine->szMissions, "missions.txt", sizeof("missions.txt"));
+    if (iArgC < 2 || EqualsNoCase(ppszArgV[1], "-h") || EqualsNoCase(ppszArgV[1], "--help")) {
+        return PARSE_USAGE;
+    }
+    bool bArgumentsFit = true;
+    bool bVersion = false;
+    for (int i = 1; i < iArgC; ++i) {
+        const char* pszArg = ppszArgV[i];
+        char* pszPath = pathOption(pszArg, pLine);
+        if (takeFlag(pszArg, pLine, &bVersion)) {
+            continue;
+        }
+        if (pszPath) {
+            if (i + 1 < iArgC) {
+                bArgumentsFit = copyPath(pszPath, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
+            } else {
+                pLine->bLacksArgument = true;
+            }
+        } else if (EqualsNoCase(pszArg, "--compare") || EqualsNoCase(pszArg, "--update")) {
+            pLine->pszRefused = pszArg;
+            if (i + 2 >= iArgC) {
+                return PARSE_NEEDS_TWO;
+            }
+            pLine->bCompare = EqualsNoCase(pszArg, "--compare");
+            pLine->bUpdate = !pLine->bCompare;
+            bArgumentsFit = copyPath(pLine->szReference, PATH_SIZE, ppszArgV[i + 1]) &&
+                            takeInputPath(pLine->szFile, ppszArgV[i + 2]) && bArgumentsFit;
+            i += 2;
+        } else if (isMistypedOption(pszArg)) {
+            pLine->pszRefused = pszArg;
+            return PARSE_UNKNOWN_OPTION;
+        } else {
+            bArgumentsFit = takeInputPath(pLine->szFile, pszArg) && bArgumentsFit;
+        }
+    }
+    pLine->bDecompile = pLine->bDecompile || pLine->bUpdate;
+    pLine->eMode = pickMode(*pLine);
+    if (!bArgumentsFit) {
+        return PARSE_TOO_LONG;
+    }
+    if (bVersion) {
+        return PARSE_VERSION;
+    }
+    if (pLine->szReference[0] != '\0' &&
+        (!hasTevExtension(pLine->szReference) || !hasTevExtension(pLine->szFile))) {
+        return PARSE_NOT_ARCHIVES;
+    }
+    return PARSE_RUN;
+}

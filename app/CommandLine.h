@@ -1,0 +1,54 @@
+#pragma once
+// The command line read into one plain record, before anything is opened: the job to run, its
+// input paths and its options. Every option name is taken in any letter case; an option with
+// an argument takes the next argument, whatever it is; the last input path counts.
+
+const int PATH_SIZE = 260;  // every path buffer: 259 characters and a NUL
+
+// The job that a run does. The modifiers --list and --check pick their own jobs; the flags
+// below still tell each job what else was asked for.
+enum RunMode {
+    MODE_COMPILE,    // a source file or a folder of sources into an archive
+    MODE_DECOMPILE,  // --decompile: an archive into sources
+    MODE_LIST,       // --list: the tables of an archive or of what a compile would give
+    MODE_CHECK,      // --check: compile (or load), write nothing, status 1 on any warning
+    MODE_COMPARE,    // --compare REF TRANS
+    MODE_UPDATE      // --update REF TRANS
+};
+
+// What the parse made of the arguments: a job to run, or an answer without one.
+enum ParseVerdict {
+    PARSE_RUN,              // run the job of the record
+    PARSE_USAGE,            // no argument, or -h/--help first: the usage text
+    PARSE_VERSION,          // --version: the version text
+    PARSE_UNKNOWN_OPTION,   // an argument that starts with '-', is no option and no file
+    PARSE_TOO_LONG,         // a path did not fit its buffer (said as it was met)
+    PARSE_NEEDS_TWO,        // --compare/--update without two archives behind it
+    PARSE_NOT_ARCHIVES      // --compare/--update of something other than two .tev files
+};
+
+struct CommandLine {
+    RunMode eMode;
+    char szFile[PATH_SIZE];       // the input path, one trailing separator cut
+    char szKeys[PATH_SIZE];       // --keys, or "keys.txt"
+    char szMissions[PATH_SIZE];   // always "missions.txt"
+    char szOut[PATH_SIZE];        // --out, or empty
+    char szWriteKeys[PATH_SIZE];  // --writekeys, or empty
+    char szReference[PATH_SIZE];  // the game's archive of --compare/--update, or empty
+    bool bDecompile;              // --decompile (also set by --update)
+    bool bTabl;                   // --tabl
+    bool bUtf8;                   // --utf8
+    bool bList;                   // --list
+    bool bCheck;                  // --check
+    bool bCompare;                // --compare
+    bool bUpdate;                 // --update
+    bool bLacksArgument;          // --keys, --out or --writekeys was the last argument
+    const char* pszRefused;       // the argument that a refusal names
+
+    // Whether the job writes its outputs: --list, --check and --compare write nothing.
+    bool writesFiles() const { return !bList && !bCheck && !bCompare; }
+};
+
+// Reads the arguments (ppszArgV[1] to ppszArgV[iArgC - 1]) into *pLine. A path too long for
+// its buffer is said at once through the error print; nothing else is printed.
+ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine);

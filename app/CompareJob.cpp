@@ -1,0 +1,21 @@
+// --compare REF TRANS: table by table, which keys of the game's archive the translation lacks
+// and which it holds that the game no longer has; nothing is written.
+#include "app/Jobs.h"
+
+#include "app/RunInputs.h"
+#include "archive/TevFile.h"
+#include "translation/ArchiveCompare.h"
+
+JobOutcome runCompareJob(const CommandLine& line) {
+    CRunInputs inputs(line);
+    TevFile* pFile = new TevFile;
+    TevFile* pReference = new TevFile;
+    inputs.Load(pFile, pReference);
+    bool bDone = true;
+    if (inputs.IsWhole()) {
+        bDone = compareArchives(pReference, line.szReference, pFile, line.szFile,
+                                pFile->getKeyDatabase());
+    }
+    delete pReference;
+    return finishJob(pFile, line, &inputs, bDone && inputs.IsWhole());
+}

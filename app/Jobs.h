@@ -1,0 +1,36 @@
+#pragma once
+// The jobs of the tool, one file each, and what they share: each takes the command line and
+// says whether the run did what it was asked.
+
+#include "app/CommandLine.h"
+
+class CRunInputs;
+class TevFile;
+
+enum JobOutcome {
+    JOB_DONE,   // every input read, every output written
+    JOB_FAILED  // an input was not read whole, or an output not written
+};
+
+// Says which input it opens, runs the job that the command line asks for, and ends with
+// "Done!"; under --check any warning makes the run a failure.
+JobOutcome runJob(const CommandLine& line);
+
+JobOutcome runCompileJob(const CommandLine& line);
+JobOutcome runDecompileJob(const CommandLine& line);
+JobOutcome runListJob(const CommandLine& line);
+JobOutcome runCheckJob(const CommandLine& line);
+JobOutcome runCompareJob(const CommandLine& line);
+JobOutcome runUpdateJob(const CommandLine& line);
+
+// The two halves that several jobs run on the archive of the run, after its inputs were
+// loaded; each says whether its part was done.
+// Compiles the input source file, or the folder of sources, into pFile and writes the archive
+// when the command line writes files.
+bool compileSources(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs);
+// Writes the sources of the loaded archive pFile, when the command line writes files.
+bool decompileArchive(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs);
+
+// The end of every job: the table list under --list, the key list under --writekeys, the
+// archive released. bDone is the job's own verdict.
+JobOutcome finishJob(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs, bool bDone);

@@ -1,0 +1,145 @@
+// The option scan as a table: argument lists and the records or refusals they give, without
+// running a job.
+#include "app/CommandLine.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Splits a command line at blanks; the program's own name comes first.
+CommandLine parse(const std::string& sArgs, ParseVerdict* peVerdict) {
+    std::vector<std::string> aWords = {"tevtool"};
+    std::istringstream words(sArgs);
+    for (std::string sWord; words >> sWord;) {
+        aWords.push_back(sWord);
+    }
+    std::vector<char*> apszArgs;
+    for (std::string& sWord : aWords) {
+        apszArgs.push_back(&sWord[0]);
+    }
+    CommandLine line;
+    *peVerdict = parseCommandLine(static_cast<int>(apszArgs.size()), apszArgs.data(), &line);
+    return line;
+}
+
+struct RunCase {
+    const char* pszArgs;
+    RunMode eMode;
+    const char* pszFile;
+    const char* pszKeys;
+    const char* pszOut;
+    const char* pszWriteKeys;
+    const char* pszReference;
+};
+
+TEST(CommandLineTest, ArgumentsGiveTheirRecord) {
+    const RunCase aCases[] = {
+        {"AMERICAN.TXT", MODE_COMPILE, "AMERICAN.TXT", "keys.txt", "", "", ""},
+        {"AMERICAN/", MODE_COMPILE, "AMERICAN", "keys.txt", "", "", ""},
+        {"AMERICAN\\", MODE_COMPILE, "AMERICAN", "keys.txt", "", "", ""},
+        // Only one trailing separator is cut.
+        {"AMERICAN//", MODE_COMPILE, "AMERICAN/", "keys.txt", "", "", ""},
+        // Option names in any letter case; an option takes the next argument, whatever it is.
+        {"--DECOMPILE A.TEV --Out --keys", MODE_DECOMPILE, "A.TEV", "keys.txt", "--keys", "", ""},
+        {"--keys k.txt --writekeys w.txt A/ --out x.bin", MODE_COMPILE, "A", "k.txt", "x.bin",
+         "w.txt", ""},
+        // The last input path counts; -h after the first argument is a path.
+        {"A.TXT B.TXT", MODE_COMPILE, "B.TXT", "keys.txt", "", "", ""},
+        {"A.TXT -h", MODE_COMPILE, "-h", "keys.txt", "", "", ""},
+        {"--list A.tev", MODE_LIST, "A.tev", "keys.txt", "", "", ""},
+        {"--check --decompile A.tev", MODE_CHECK, "A.tev", "keys.txt", "", "", ""},
+        {"--list --check A/", MODE_LIST, "A", "keys.txt", "", "", ""},
+        {"--compare R.tev T.tev", MODE_COMPARE, "T.tev", "keys.txt", "", "", "R.tev"},
+        {"--UPDATE R.tev T.tev --out U", MODE_UPDATE, "T.tev", "keys.txt", "U", "", "R.tev"},
+        {"--update R.tev T.tev --list", MODE_UPDATE, "T.tev", "keys.txt", "", "", "R.tev"},
+    };
+    for (const RunCase& c : aCases) {
+        ParseVerdict eVerdict = PARSE_USAGE;
+        const CommandLine line = parse(c.pszArgs, &eVerdict);
+        EXPECT_EQ(eVerdict, PARSE_RUN) << c.pszArgs;
+        EXPECT_EQ(line.eMode, c.eMode) << c.pszArgs;
+        EXPECT_STREQ(line.szFile, c.pszFile) << c.pszArgs;
+        EXPECT_STREQ(line.szKeys, c.pszKeys) << c.pszArgs;
+        EXPECT_STREQ(line.szMissions, "missions.txt") << c.pszArgs;
+        EXPECT_STREQ(line.szOut, c.pszOut) << c.pszArgs;
+        EXPECT_STREQ(line.szWriteKeys, c.pszWriteKeys) << c.pszArgs;
+        EXPECT_STREQ(line.szReference, c.pszReference) << c.pszArgs;
+        EXPECT_FALSE(line.bLacksArgument) << c.pszArgs;
+    }
+}
+
+TEST(CommandLineTest, FlagsAreTaken) {
+    ParseVerdict eVerdict = PARSE_USAGE;
+    const CommandLine line = parse("--tabl --utf8 --check A.TXT", &eVerdict);
+    EXPECT_EQ(eVerdict, PARSE_RUN);
+    EXPECT_TRUE(line.bTabl);
+    EXPECT_TRUE(line.bUtf8);
+    EXPECT_TRUE(line.bCheck);
+    EXPECT_FALSE(line.writesFiles());
+    // --update decompiles, and writes unless listed or checked.
+    const CommandLine update = parse("--update R.tev T.tev", &eVerdict);
+    EXPECT_TRUE(update.bDecompile);
+    EXPECT_TRUE(update.writesFiles());
+    EXPECT_FALSE(parse("--compare R.tev T.tev", &eVerdict).writesFiles());
+}
+
+struct RefusalCase {
+    const char* pszArgs;
+    ParseVerdict eVerdict;
+    const char* pszRefused;  // null where the verdict names no argument
+};
+
+TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
+    const std::string sLong(300, 'x');
+    const RefusalCase aCases[] = {
+        {"", PARSE_USAGE, nullptr},
+        {"-h", PARSE_USAGE, nullptr},
+        {"-H A.TXT", PARSE_USAGE, nullptr},
+        {"--HELP", PARSE_USAGE, nullptr},
+        {"--version A.TXT", PARSE_VERSION, nullptr},
+        {"A.TXT --foo --version", PARSE_UNKNOWN_OPTION, "--foo"},
+        {"--outt X.tev A.TXT", PARSE_UNKNOWN_OPTION, "--outt"},
+        {"--compare R.tev", PARSE_NEEDS_TWO, "--compare"},
+        {"--update", PARSE_NEEDS_TWO, "--update"},
+        {"--compare R.tev T/", PARSE_NOT_ARCHIVES, nullptr},
+        {"--update R.txt T.tev", PARSE_NOT_ARCHIVES, nullptr},
+    };
+    for (const RefusalCase& c : aCases) {
+        ParseVerdict eVerdict = PARSE_RUN;
+        const CommandLine line = parse(c.pszArgs, &eVerdict);
+        EXPECT_EQ(eVerdict, c.eVerdict) << c.pszArgs;
+        if (c.pszRefused) {
+            EXPECT_STREQ(line.pszRefused, c.pszRefused) << c.pszArgs;
+        }
+    }
+}
+
+// A path too long for its buffer is said at once and refuses the run, before --version.
+TEST(CommandLineTest, TooLongPathIsRefused) {
+    OutputCapture capture;
+    ParseVerdict eVerdict = PARSE_RUN;
+    parse("--version " + std::string(260, 'x'), &eVerdict);
+    EXPECT_EQ(eVerdict, PARSE_TOO_LONG);
+    EXPECT_NE(capture.console().find("is too long (at most 259 characters)!"), std::string::npos);
+    parse(std::string(259, 'x'), &eVerdict);
+    EXPECT_EQ(eVerdict, PARSE_RUN);
+}
+
+// --keys, --out and --writekeys as the last argument: the record says so, the run goes on.
+TEST(CommandLineTest, OptionWithoutArgumentIsNoted) {
+    for (const char* pszArgs : {"A.TXT --keys", "A.TXT --OUT", "--writekeys"}) {
+        ParseVerdict eVerdict = PARSE_USAGE;
+        const CommandLine line = parse(pszArgs, &eVerdict);
+        EXPECT_EQ(eVerdict, PARSE_RUN) << pszArgs;
+        EXPECT_TRUE(line.bLacksArgument) << pszArgs;
+        EXPECT_STREQ(line.szKeys, "keys.txt") << pszArgs;
+        EXPECT_STREQ(line.szOut, "") << pszArgs;
+    }
+}
+
+}  // namespace
