@@ -282,7 +282,8 @@ UInt32 convertUtf16ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, con
         pText[iWrite++] = static_cast<char>(nByte);
     }
     if (iRead < nBytes) {
-        ConsolePrint("Warning: %s ends in half a UTF-16 character, written as '?'!", pszWhat);
+        ConsolePrint("Warning: Text of %s ends in half a UTF-16 character, written as '?'!",
+                     pszWhat);
         PrintLocation(pszPath, nLine);
         pText[iWrite++] = '?';
     }

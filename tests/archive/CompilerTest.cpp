@@ -172,6 +172,12 @@ std::string utf16(const std::u16string& sText, bool bBigEndian, bool bMark = tru
     return sBytes;
 }
 
+// The warning about two lines glued into the word sWord in the text of label pszLabel.
+std::string joined(const char* pszLabel, const std::string& sWord) {
+    return std::string("Warning: Two lines of the text of label '") + pszLabel +
+           "' in table 'MAIN' join into the word '" + sWord + "'";
+}
+
 const char* const COLLISION_WARNING = "Warning: hash collision found for 0x";
 
 const std::string LONG_70 = std::string(70, 'L');
@@ -195,9 +201,9 @@ std::vector<CompileCase> compileCases() {
     return {
         {"label and value", "[A]hello", {entry("A", "hello")}, {}},
         {"lines join with nothing between", "[A]\r\nline one\r\nline two\r\n",
-         {entry("A", "line oneline two")}, {{"Warning: Two lines of the text of label 'A' in table 'MAIN' join into the word 'oneline'", {2}}}},
+         {entry("A", "line oneline two")}, {{joined("A", "oneline"), {2}}}},
         {"CR and LF dropped anywhere", "[A]a\rb\nc\r\n", {entry("A", "abc")},
-         {{"Warning: Two lines of the text of label 'A' in table 'MAIN' join into the word 'abc'", {1}}}},
+         {{joined("A", "abc"), {1}}}},
         {"leading blanks dropped, a tab kept", "[A]   \t x", {entry("A", "\t x")}, {}},
         {"trailing blanks and tabs trimmed", "[A]x y \t \t\r\n[B]z  ",
          {entry("A", "x y"), entry("B", "z")}, {}},
@@ -237,7 +243,7 @@ std::vector<CompileCase> compileCases() {
          {{"Warning: Text before the first label of table 'MAIN' is stored under the key "
            "0x00000000!",
            {1}},
-          {"Warning: Two lines of the text of label '' in table 'MAIN' join into the word 'pretext'", {1}}}},
+          {joined("", "pretext"), {1}}}},
         {"byte order mark before the first label", "\xEF\xBB\xBF[A]x",
          {keyEntry(0, "\xEF\xBB\xBF"), entry("A", "x")},
          {{"Warning: Source of table 'MAIN' looks like UTF-8 text, but sources are read as "
@@ -331,7 +337,7 @@ std::vector<CompileCase> compileCases() {
         {"a value reaching its limit after a line end", "[A]x\r\n" + std::string(1030, 'v'),
          {entry("A", "x" + std::string(1022, 'v'))},
          {{"Warning: too long value for key 'A'!", {1}},
-          {"Warning: Two lines of the text of label 'A' in table 'MAIN' join into the word 'x" + std::string(39, 'v') + "'", {1}}}},
+          {joined("A", "x" + std::string(39, 'v')), {1}}}},
         {"a long value after blank lines starts at its first character",
          "[A]\n  \n  " + std::string(1024, 'v') + "[B]w",
          {entry("A", std::string(1023, 'v')), entry("B", "w")},
@@ -354,7 +360,7 @@ std::vector<CompileCase> compileCases() {
            {3}}}},
         {"stray ']' in value text is dropped", "[A]a\nb]", {entry("A", "ab")},
          {{"Warning: stray ']' in table 'MAIN' after label 'A', dropped!", {2}},
-          {"Warning: Two lines of the text of label 'A' in table 'MAIN' join into the word 'ab'", {1}}}},
+          {joined("A", "ab"), {1}}}},
         {"stray '}' in value text is dropped", "}[A]a\n}b[B]c",
          {entry("A", "ab"), entry("B", "c")},
          {{"Warning: stray '}' in table 'MAIN' after label '', dropped!", {1}},
