@@ -11,9 +11,12 @@
 
 namespace {
 
-// Splits a command line at blanks; the program's own name comes first.
+// Splits a command line at blanks; the program's own name comes first. The words live until
+// the next parse, since the record's pszRefused points into them.
 CommandLine parse(const std::string& sArgs, ParseVerdict* peVerdict) {
-    std::vector<std::string> aWords = {"tevtool"};
+    static std::vector<std::string> s_aWords;
+    std::vector<std::string>& aWords = s_aWords;
+    aWords = {"tevtool"};
     std::istringstream words(sArgs);
     for (std::string sWord; words >> sWord;) {
         aWords.push_back(sWord);
