@@ -50,5 +50,7 @@ struct CommandLine {
 };
 
 // Reads the arguments (ppszArgV[1] to ppszArgV[iArgC - 1]) into *pLine. A path too long for
-// its buffer is said at once through the error print; nothing else is printed.
+// its buffer is said at once through the error print; nothing else is printed. The only file
+// looked up is an argument that starts with '-' and is no option: one that names no file or
+// folder is refused as an unknown option.
 ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine);
