@@ -11,6 +11,7 @@ JobOutcome runCompareJob(const CommandLine& line) {
     TevFile* pFile = new TevFile;
     TevFile* pReference = new TevFile;
     inputs.Load(pFile, pReference);
+    inputs.RefuseDamaged("nothing is compared");
     bool bDone = true;
     if (inputs.IsWhole()) {
         bDone = compareArchives(pReference, line.szReference, pFile, line.szFile,

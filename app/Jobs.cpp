@@ -1,6 +1,7 @@
 // The job table: which function runs which mode, and the frame around every job.
 #include "app/Jobs.h"
 
+#include "app/ArchiveDamage.h"
 #include "app/RunInputs.h"
 #include "app/TableList.h"
 #include "app/WarningCount.h"
@@ -31,6 +32,9 @@ JobOutcome runJob(const CommandLine& line) {
         }
     }
     ConsolePrint("Done!\n");
+    if (printKeptDamageLine()) {
+        return JOB_FAILED;
+    }
     if (line.bCheck && warningCount() > 0) {
         return JOB_FAILED;
     }
@@ -42,6 +46,7 @@ JobOutcome finishJob(TevFile* pFile, const CommandLine& line, CRunInputs* pInput
         printTableList(pFile);
     }
     bDone = pInputs->WriteKeyList(pFile) && bDone;
+    bDone = pInputs->KeepDamageLine() && bDone;
     delete pFile;
     return bDone && pInputs->IsWhole() ? JOB_DONE : JOB_FAILED;
 }

@@ -13,7 +13,8 @@ enum JobOutcome {
 };
 
 // Says which input it opens, runs the job that the command line asks for, and ends with
-// "Done!"; under --check any warning makes the run a failure.
+// "Done!", behind which a damaged input archive's line comes last; under --check any warning
+// makes the run a failure.
 JobOutcome runJob(const CommandLine& line);
 
 JobOutcome runCompileJob(const CommandLine& line);
@@ -32,5 +33,5 @@ bool compileSources(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs
 bool decompileArchive(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs);
 
 // The end of every job: the table list under --list, the key list under --writekeys, the
-// archive released. bDone is the job's own verdict.
+// archive released; a damaged input archive fails the job. bDone is the job's own verdict.
 JobOutcome finishJob(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs, bool bDone);

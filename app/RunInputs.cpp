@@ -47,7 +47,8 @@ UInt32 probeInput(const char* pszName, UInt32* pnBytes) {
 }  // namespace
 
 CRunInputs::CRunInputs(const CommandLine& line)
-    : _line(line), _bWhole(true), _bKeysRead(false), _bKeysFound(false) {
+    : _line(line), _bWhole(true), _bKeysRead(false), _bKeysFound(false),
+      _damage{false, 0, 0}, _referenceDamage{false, 0, 0} {
     _szKeys[0] = '\0';
     _szMissions[0] = '\0';
 }
@@ -59,6 +60,7 @@ void CRunInputs::Load(TevFile* pFile, TevFile* pReference) {
         const bool bOpened = _line.writesFiles() ? VERIFY(pFile->openFile(szFile))
                                                  : pFile->openFileToRead(szFile);
         Take(bOpened && pFile->wasReadWhole());
+        _damage = getArchiveDamage(pFile);
     }
     if (pReference) {
         // The game's archive is only ever read: a missing one is not created.
@@ -66,6 +68,7 @@ void CRunInputs::Load(TevFile* pFile, TevFile* pReference) {
         ConsolePrint("Opening '%s'\n", szReference);
         Take(_files.AddInput(szReference, true));
         Take(pReference->openFileToRead(szReference) && pReference->wasReadWhole());
+        _referenceDamage = getArchiveDamage(pReference);
     }
     loadLists(pFile);
 }
@@ -125,6 +128,24 @@ void CRunInputs::loadLists(TevFile* pFile) {
     if (_line.writesFiles() && _line.szWriteKeys[0] != '\0') {
         Take(_files.AddOutput(_line.szWriteKeys, true, _bKeysRead ? szKeys : nullptr));
     }
+}
+
+void CRunInputs::RefuseDamaged(const char* pszRefused) {
+    const bool bReference = reportArchiveDamage(_referenceDamage, _line.szReference, pszRefused);
+    const bool bInput = reportArchiveDamage(_damage, _line.szFile, pszRefused);
+    // Said once: the run's end repeats nothing.
+    _damage.bDamaged = false;
+    Take(!bReference && !bInput);
+}
+
+bool CRunInputs::KeepDamageLine() {
+    if (!_damage.bDamaged) {
+        return true;
+    }
+    keepDamageLine(_damage, _line.szFile,
+                   _line.writesFiles() ? "the sources hold only what could be read"
+                                       : "what is shown is only what could be read");
+    return false;
 }
 
 bool CRunInputs::WriteKeyList(TevFile* pFile) {

@@ -3,6 +3,7 @@
 // --compare and --update, the key list and the mission list; and the rule that no output
 // replaces an input, with the run's files entered as they are met.
 
+#include "app/ArchiveDamage.h"
 #include "app/CommandLine.h"
 #include "app/RunFiles.h"
 
@@ -32,6 +33,14 @@ public:
     void Take(bool bWhole) { _bWhole = bWhole && _bWhole; }
     CRunFiles* GetFiles() { return &_files; }
 
+    // A comparison or an update refuses a damaged archive, since it would take what is
+    // missing for texts the translation lacks: each damaged one is named with pszRefused (what
+    // the run then does not do) and the run is incomplete.
+    void RefuseDamaged(const char* pszRefused);
+    // Any other job salvages what it can from a damaged input archive and fails: the line that
+    // says so is kept for the run's end. False when the input archive was damaged.
+    bool KeepDamageLine();
+
     // Writes the key list of --writekeys from pFile's key database, when the run writes
     // files; an incomplete run writes none and says so. True when nothing failed.
     bool WriteKeyList(TevFile* pFile);
@@ -49,4 +58,6 @@ private:
     bool _bKeysFound;  // a key list was there to read
     char _szKeys[PATH_SIZE];      // the key list read: --keys, or the one beside the input
     char _szMissions[PATH_SIZE];  // the mission list read, as the key list
+    ArchiveDamage _damage;           // of the input archive
+    ArchiveDamage _referenceDamage;  // of the game's archive
 };

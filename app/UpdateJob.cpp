@@ -11,6 +11,7 @@ JobOutcome runUpdateJob(const CommandLine& line) {
     TevFile* pFile = new TevFile;
     TevFile* pReference = new TevFile;
     inputs.Load(pFile, pReference);
+    inputs.RefuseDamaged("nothing is written");
     if (inputs.IsWhole()) {
         // The update is decompiled in place of the translation, named by the same list.
         TevFile* pUpdate = new TevFile;

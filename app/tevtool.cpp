@@ -40,11 +40,13 @@ void onExit() {
 // The check that an option has its argument stands here, in main, so that its report names
 // the expression as the option scan has it: only the last argument can lack one.
 int main(int iArgC, char** ppszArgV) {
+    // First of all, so that a signal in the run's first moments, while the log is created,
+    // ends it as an interrupt too.
+    InstallInterruptHandler();
     CMemoryMgr::Init();
     CLog::OpenLogFile();
     ConsoleLog.SetEcho(&writeConsole);
     atexit(&onExit);
-    InstallInterruptHandler();
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
     CommandLine line;

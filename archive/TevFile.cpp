@@ -51,7 +51,10 @@ TevFile::TevFile()
       _pKeyDatabase(nullptr),
       _pNotes(nullptr),
       _bListHeadKept(false),
-      _bReadFailed(false) {
+      _bReadFailed(false),
+      _nDamageWarnings(0),
+      _nTablesLeftOut(0),
+      _nKeysLeftOut(0) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
     _szPlanned[0] = '\0';

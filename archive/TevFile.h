@@ -83,6 +83,13 @@ public:
     // Whether the last load read every byte it needed: false after a failed read or seek of
     // the archive (a damaged archive is read whole and gives warnings instead).
     bool wasReadWhole() const { return !_bReadFailed; }
+    // Whether the last load gave a warning about damage to the archive (cut short, sizes or
+    // offsets outside the file, table limits, text without a key): what was kept is sound,
+    // but it is not the whole archive. The counts tell what the archive held and the load
+    // left out.
+    bool isDamaged() const { return _nDamageWarnings > 0; }
+    UInt32 getTablesLeftOut() const { return _nTablesLeftOut; }
+    UInt32 getKeysLeftOut() const { return _nKeysLeftOut; }
 
     // Names the file of each table for writeSource(szName) and prints the warnings about
     // names changed; getSourceFile gives the path, relative to where szName is taken, that
@@ -108,9 +115,9 @@ private:
     class BinaryReader;  // the steps of loadBinaryData
     void sortTables();
     void addValue(int iTable, UInt32 nHash, const char* pValue, UInt32 nChars);
-    // Writes table iTable, named pszTable, through out. False only when a value has no key:
-    // the text before it stays written. Failed writes are the writer's to tell.
-    bool writeTableSource(CFileWriter& out, int iTable, const char* pszTable);
+    // Writes table iTable, named pszTable, through out. Texts that no key points at, which
+    // the reader has warned of, are passed over. Failed writes are the writer's to tell.
+    void writeTableSource(CFileWriter& out, int iTable, const char* pszTable);
 
     bool openArchive(const char* szFile, bool bCreateMissing);
 
@@ -124,6 +131,9 @@ private:
     char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
     bool _bListHeadKept;                    // readTableList kept its first entry as table 0
     bool _bReadFailed;                      // the last load met a failed read
+    UInt32 _nDamageWarnings;                // warnings of the last load about damage
+    UInt32 _nTablesLeftOut;                 // tables it listed that the last load left out
+    UInt32 _nKeysLeftOut;                   // key entries in it that the last load left out
     char _szPlanned[MAX_PATH];              // the szName of the planned source files
     char _aszSourceFiles[TEV_MAX_TABLES][MAX_PATH];  // planned path of each table's source
     char _szSourcePath[MAX_PATH];           // source named by the compiler's warnings, or ""

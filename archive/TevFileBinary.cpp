@@ -13,6 +13,7 @@
 // differs between builds.
 #include "archive/TevFile.h"
 
+#include "archive/KeyOrder.h"
 #include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/FileWriter.h"
@@ -256,6 +257,9 @@ bool TevFile::readTableList(UInt32 nBytes, HANDLE hFile) {
         if (iTable >= 0) {
             _aTables[iTable]._nOffset = readU32(pEntry + TEV_TABLE_NAME_SIZE);
             _bListHeadKept = _bListHeadKept || i == 0;
+        } else {
+            ++_nDamageWarnings;
+            ++_nTablesLeftOut;
         }
     }
     return nDone == nWanted;
@@ -279,10 +283,13 @@ private:
     void readListSection(UInt32 nStart, UInt32 nBytes);
     void readKeySection(int iTable, UInt32 nStart, UInt32 nBytes);
     void readCharSection(int iTable, UInt32 nStart, UInt32 nBytes);
-    UInt32 bodyInFile(const char* pszTag, int iTable, UInt32 nStart, UInt32 nBytes) const;
+    UInt32 bodyInFile(const char* pszTag, int iTable, UInt32 nStart, UInt32 nBytes);
+    UInt32 bytesInFile(UInt32 nStart, UInt32 nBytes) const;
     UInt32 blockEnd(UInt32 nStart) const;
     void finishTable(int iTable);
+    void checkTexts(int iTable);
     void forgetTable();
+    void damage(UInt32 nTables, UInt32 nKeys);
     void readFailed();
     const char* tableName(int iTable) const;
 
@@ -318,6 +325,9 @@ bool TevFile::BinaryReader::load() {
         if (_bKeys || _bData) {
             _file.addTable("MAIN");
             finishTable(0);
+        } else if (!_bReadFailed && _nFileSize > 0 && _nFileSize < TEV_HEADER_BYTES) {
+            ConsolePrint("Warning: '%s' ends inside its header!", _file._szPath);
+            damage(0, 0);
         }
     } else if (_file._bListHeadKept) {
         finishTable(0);
@@ -360,6 +370,7 @@ bool TevFile::BinaryReader::readHeader() {
     if (nCharSize != sizeof(TevChar) * 8) {
         ConsolePrint("Warning: '%s' is no archive of 16-bit characters (character size %u)!",
                      _file._szPath, static_cast<unsigned int>(nCharSize));
+        damage(0, 0);
     }
     ASSERT(nCharSize == sizeof(TevChar) * 8);
     return true;
@@ -372,6 +383,7 @@ void TevFile::BinaryReader::readBlock(int iTable) {
     if (UInt64(table._nOffset) + TEV_TABLE_NAME_SIZE > _nFileSize) {
         ConsolePrint("Warning: block of table '%s' lies outside '%s'!", table._szName,
                      _file._szPath);
+        damage(1, 0);
         return;
     }
     char szName[TEV_TABLE_NAME_SIZE + 1];
@@ -407,6 +419,7 @@ void TevFile::BinaryReader::readSections(int iTable, UInt32 nEnd, bool bFirst) {
         if (bFirst && isTag(aHeader, "TABL")) {
             if (_bListRead) {
                 ConsolePrint("Warning: second TABL section in '%s' passed over!", _file._szPath);
+                damage(0, 0);
                 continue;
             }
             readListSection(nStart, nBytes);
@@ -418,6 +431,7 @@ void TevFile::BinaryReader::readSections(int iTable, UInt32 nEnd, bool bFirst) {
             if (_bKeys) {
                 ConsolePrint("Warning: second TKEY section of table '%s' in '%s' passed over!",
                              tableName(iTable), _file._szPath);
+                damage(0, bytesInFile(nStart, nBytes) / TEV_KEY_ENTRY_BYTES);
                 continue;
             }
             readKeySection(iTable, nStart, nBytes);
@@ -425,6 +439,7 @@ void TevFile::BinaryReader::readSections(int iTable, UInt32 nEnd, bool bFirst) {
             if (_bData) {
                 ConsolePrint("Warning: second TDAT section of table '%s' in '%s' passed over!",
                              tableName(iTable), _file._szPath);
+                damage(0, 0);
                 continue;
             }
             readCharSection(iTable, nStart, nBytes);
@@ -432,16 +447,25 @@ void TevFile::BinaryReader::readSections(int iTable, UInt32 nEnd, bool bFirst) {
             _nPos = nStart;
         }
     }
+    if (!_bReadFailed && !(_bKeys && _bData) && nEnd == _nFileSize && _nPos < nEnd &&
+        UInt64(_nPos) + TEV_SECTION_HEADER_BYTES > nEnd) {
+        ConsolePrint("Warning: '%s' ends inside a section header!", _file._szPath);
+        damage(0, 0);
+    }
 }
 
 // TABL body, met among the first table's sections.
 void TevFile::BinaryReader::readListSection(UInt32 nStart, UInt32 nBytes) {
     if (nBytes % TEV_LIST_ENTRY_BYTES != 0) {
         ConsolePrint("Warning: TABL section in '%s' ends inside an entry!", _file._szPath);
+        damage(0, 0);
     }
     if (nBytes / TEV_LIST_ENTRY_BYTES > TEV_MAX_TABLES) {
         ConsolePrint("Warning: TABL section in '%s' lists %u tables, only the first %d are "
                      "read!", _file._szPath, nBytes / TEV_LIST_ENTRY_BYTES, TEV_MAX_TABLES);
+        // Only the entries that the file holds count as tables left out.
+        const UInt32 nHeld = bytesInFile(nStart, nBytes) / TEV_LIST_ENTRY_BYTES;
+        damage(nHeld > TEV_MAX_TABLES ? nHeld - TEV_MAX_TABLES : 0, 0);
     }
     const UInt32 nInFile = bodyInFile("TABL", -1, nStart, nBytes);
     _bListRead = true;
@@ -455,6 +479,7 @@ void TevFile::BinaryReader::readKeySection(int iTable, UInt32 nStart, UInt32 nBy
     if (nBytes % TEV_KEY_ENTRY_BYTES != 0) {
         ConsolePrint("Warning: TKEY section of table '%s' in '%s' ends inside a key!",
                      tableName(iTable), _file._szPath);
+        damage(0, 0);
     }
     const UInt32 nInFile = bodyInFile("TKEY", iTable, nStart, nBytes);
     _bCut = _bCut || nInFile < nBytes;
@@ -476,6 +501,7 @@ void TevFile::BinaryReader::readCharSection(int iTable, UInt32 nStart, UInt32 nB
     if (nBytes % TEV_CHAR_BYTES != 0) {
         ConsolePrint("Warning: TDAT section of table '%s' in '%s' ends inside a character!",
                      tableName(iTable), _file._szPath);
+        damage(0, 0);
     }
     const UInt32 nInFile = bodyInFile("TDAT", iTable, nStart, nBytes);
     _bCut = _bCut || nInFile < nBytes;
@@ -488,8 +514,8 @@ void TevFile::BinaryReader::readCharSection(int iTable, UInt32 nStart, UInt32 nB
 // The bytes of a body that starts at nStart and announces nBytes, as far as the file holds
 // them. A body that runs past the end of the file is reported as cut short.
 UInt32 TevFile::BinaryReader::bodyInFile(const char* pszTag, int iTable, UInt32 nStart,
-                                         UInt32 nBytes) const {
-    const UInt32 nLeft = nStart < _nFileSize ? _nFileSize - nStart : 0;
+                                         UInt32 nBytes) {
+    const UInt32 nLeft = bytesInFile(nStart, nBytes);
     if (nBytes <= nLeft) {
         return nBytes;
     }
@@ -499,7 +525,14 @@ UInt32 TevFile::BinaryReader::bodyInFile(const char* pszTag, int iTable, UInt32 
         ConsolePrint("Warning: %s section of table '%s' is cut short in '%s'!", pszTag,
                      tableName(iTable), _file._szPath);
     }
+    damage(0, 0);
     return nLeft;
+}
+
+// The bytes of a body that starts at nStart and announces nBytes that the file holds.
+UInt32 TevFile::BinaryReader::bytesInFile(UInt32 nStart, UInt32 nBytes) const {
+    const UInt32 nLeft = nStart < _nFileSize ? _nFileSize - nStart : 0;
+    return nBytes < nLeft ? nBytes : nLeft;
 }
 
 // Where the block that starts at nStart ends: at the nearest block offset of the table list
@@ -524,9 +557,11 @@ void TevFile::BinaryReader::finishTable(int iTable) {
     const bool bWarn = !_bReadFailed;
     if (bWarn && !_bKeys) {
         ConsolePrint("Warning: table '%s' has no TKEY section in '%s'!", pszName, _file._szPath);
+        damage(0, 0);
     }
     if (bWarn && !_bData) {
         ConsolePrint("Warning: table '%s' has no TDAT section in '%s'!", pszName, _file._szPath);
+        damage(0, 0);
     }
     CKeyArray& keys = _file._aKeys[iTable];
     const CDataArray& data = _file._aData[iTable];
@@ -544,6 +579,7 @@ void TevFile::BinaryReader::finishTable(int iTable) {
                 if (bWarn) {
                     ConsolePrint("Warning: key 0x%08X of table '%s' has its value outside the "
                                  "table in '%s', key left out!", nHash, pszName, _file._szPath);
+                    damage(0, 1);
                 }
                 continue;
             }
@@ -554,12 +590,53 @@ void TevFile::BinaryReader::finishTable(int iTable) {
     } else if (bWarn && _nKeys > 0) {
         ConsolePrint("Warning: table '%s' has no characters for its %u keys in '%s', keys "
                      "left out!", pszName, _nKeys, _file._szPath);
+        damage(0, _nKeys);
+    }
+    if (bWarn) {
+        checkTexts(iTable);
     }
     if (keys._nCount > TEV_LOOKUP_KEYS) {
         ConsolePrint("Warning: table '%s' in '%s' holds %u keys, too many to look them all "
                      "up by name!", pszName, _file._szPath, keys._nCount);
     }
     forgetTable();
+}
+
+// The source writer walks a table text by text: each text starts at the start of the block or
+// behind the 0 of the text before it, and one key points at it. Characters that no key points
+// at (a text without a key, or one that no 0 ends) and keys that point into a text that
+// another key starts (one text of two keys, or a text inside a text) do not fit that walk:
+// each kind is one warning for the table. They stay in memory as read; the keys that point
+// into another key's text count as left out, since no source can give them.
+void TevFile::BinaryReader::checkTexts(int iTable) {
+    const CKeyArray& keys = _file._aKeys[iTable];
+    const CDataArray& data = _file._aData[iTable];
+    KeyByValue* aOrder = sortKeysByValue(keys);
+    UInt32 nNext = 0;       // where the next text starts
+    UInt32 nKeyless = 0;    // characters of texts without a key
+    UInt32 nInside = 0;     // keys that point into the text of another
+    for (UInt32 i = 0; i < keys._nCount; ++i) {
+        const UInt32 nStart = static_cast<UInt32>(aOrder[i]._pValue - data._pData);
+        if (nStart < nNext) {
+            ++nInside;
+            continue;
+        }
+        nKeyless += nStart - nNext;
+        nNext = nStart + valueLength(aOrder[i]._pValue, data._nCount - nStart) + 1;
+    }
+    delete[] aOrder;
+    nKeyless += data._nCount > nNext ? data._nCount - nNext : 0;
+    const char* pszName = tableName(iTable);
+    if (nKeyless > 0) {
+        ConsolePrint("Warning: table '%s' in '%s' holds %u characters of text without a key!",
+                     pszName, _file._szPath, nKeyless);
+        damage(0, 0);
+    }
+    if (nInside > 0) {
+        ConsolePrint("Warning: %u keys of table '%s' in '%s' point into the text of another "
+                     "key, no source can give them!", nInside, pszName, _file._szPath);
+        damage(0, nInside);
+    }
 }
 
 // Drops what was read for the current table, ready for the next one.
@@ -569,6 +646,13 @@ void TevFile::BinaryReader::forgetTable() {
     _nKeys = 0;
     _bKeys = false;
     _bData = false;
+}
+
+// One warning about damage to the archive, and the tables and keys that it leaves out.
+void TevFile::BinaryReader::damage(UInt32 nTables, UInt32 nKeys) {
+    ++_file._nDamageWarnings;
+    _file._nTablesLeftOut += nTables;
+    _file._nKeysLeftOut += nKeys;
 }
 
 // A read that failed although its data lies in the file: printed once, and the load ends.
@@ -598,6 +682,9 @@ bool TevFile::loadBinaryData() {
         return false;
     }
     _bReadFailed = false;
+    _nDamageWarnings = 0;
+    _nTablesLeftOut = 0;
+    _nKeysLeftOut = 0;
     BinaryReader reader(*this);
     return reader.load();
 }

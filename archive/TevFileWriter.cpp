@@ -44,6 +44,12 @@ void writeSourceText(CFileWriter& out, const char* pszText) {
     }
 }
 
+// Whether a code has no byte of source text that compiles back into it: every code but ASCII
+// and the compiler's sign-widened bytes 0xFF80-0xFFFF.
+inline bool isForeignCode(UInt16 nCode) {
+    return static_cast<UInt16>(nCode - 0x80u) < 0xFF00u;
+}
+
 // Converts nChars characters one by one, so a text of any length is written whole.
 void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
     const bool bUtf8 = isUtf8Text();
@@ -55,7 +61,7 @@ void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
 // Writes the value at pValue, its characters before its 0 but never past the nLeft left in
 // the table's block, converted as writeTevText converts them; returns how many it took.
 // *pbPlain tells whether it holds none of the characters that source text does not give back
-// wherever they stand: brackets, braces, line breaks and the codes 0x0080-0x7FFF. Values are
+// wherever they stand: brackets, braces, line breaks and the codes 0x0080-0xFF7F. Values are
 // most of an archive's bytes, so the common case, codes that keep their low 8 bits, goes in
 // blocks through loops without branches.
 UInt32 writeValue(CFileWriter& out, const TevChar* pValue, UInt32 nLeft, bool* pbPlain) {
@@ -75,7 +81,7 @@ UInt32 writeValue(CFileWriter& out, const TevChar* pValue, UInt32 nLeft, bool* p
         UInt32 nStructure = 0;
         for (UInt32 i = 0; i < nBlock; ++i) {
             const UInt16 nCode = static_cast<UInt16>(pBlock[i]);
-            nWide |= static_cast<UInt16>(nCode - 0x80u) < 0x7F80u ? 1u : 0u;
+            nWide |= isForeignCode(nCode) ? 1u : 0u;
             nStructure |= (nCode == '[') | (nCode == ']') | (nCode == '{') | (nCode == '}') |
                           (nCode == '\r') | (nCode == '\n');
             aBlock[i] = static_cast<char>(nCode);
@@ -96,15 +102,17 @@ UInt32 writeValue(CFileWriter& out, const TevChar* pValue, UInt32 nLeft, bool* p
 // Why a value written as source text would not compile back into the same value, or null when
 // it would: the compiler keeps at most TEV_MAX_VALUE_CHARS characters, reads brackets, braces
 // and line ends as structure, drops blanks before a text and blanks and tabs after it, and
-// the codes 0x0080-0x7FFF come out as bytes that compile into other codes. bPlain: the
-// writer found none of those characters already, so they are not looked for again.
+// the codes 0x0080-0xFF7F come out as bytes that compile into other codes (0x8000 and 0xFF00
+// even as a NUL byte, which ends the text): only ASCII and the compiler's sign-widened bytes
+// 0xFF80-0xFFFF come back. bPlain: the writer found none of those characters already, so they
+// are not looked for again.
 const char* whyNotCompiledBack(const TevChar* pValue, UInt32 nChars, bool bPlain) {
     if (nChars > TEV_MAX_VALUE_CHARS) {
         return "more than 1023 characters";
     }
     for (UInt32 i = 0; i < nChars && !bPlain; ++i) {
         const TevChar c = pValue[i];
-        if (c >= 0x80) {
+        if (isForeignCode(static_cast<UInt16>(c))) {
             return "a character that source text cannot hold";
         }
         if (c == '[' || c == ']' || c == '{' || c == '}') {
@@ -306,9 +314,8 @@ bool TevFile::writeSource(const char* szName) {
             continue;
         }
         ConsolePrint("Writing '%s'", pszFile);
-        // A table cut short by a value without a key keeps what was written before it.
-        const bool bComplete = writeTableSource(output.Writer(), i, _aTables[i]._szName);
-        bResult = output.Commit() && bComplete && bResult;
+        writeTableSource(output.Writer(), i, _aTables[i]._szName);
+        bResult = output.Commit() && bResult;
     }
     if (bFolder) {
         setCurrentDir("");
@@ -341,8 +348,8 @@ const char* TevFile::getSourceFile(int iTable) const {
 // Writes the table named pszTable. The name field of a table (getTable(i)->_szName) selects
 // that very table, so tables whose names differ only in case are each written; any other
 // text is looked up with getTableId. False, with nothing written, for an unknown table or a
-// null handle; false as well when a write fails or a value has no key (the file then keeps
-// what was written before).
+// null handle; false as well when a write fails (the file then keeps what was written
+// before).
 bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
     int iTable = -1;
     for (int i = 0; iTable < 0 && pszTable && i < _nTableCount; ++i) {
@@ -357,11 +364,11 @@ bool TevFile::writeTableSource(HANDLE hFile, const char* pszTable) {
         return false;
     }
     CFileWriter out(hFile, nullptr);
-    const bool bComplete = writeTableSource(out, iTable, pszTable);
-    return out.Flush() && bComplete;
+    writeTableSource(out, iTable, pszTable);
+    return out.Flush();
 }
 
-bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTable) {
+void TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTable) {
     const TevChar* pszTitle = MissionNames::getTitleText(this, pszTable);
     if (pszTitle || iTable == 0) {
         out.WriteText("{ ");
@@ -382,10 +389,11 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
     while (iPos < data._nCount) {
         const TevChar* pValue = data._pData + iPos;
         const KeyEntry* pKey = findValueKey(keys, aSorted, &iNextKey, pValue);
-        ASSERT(pKey);
+        // A text that no key points at (an archive cut inside a text, say) has no label to
+        // stand under: the reader has warned of it, and it is not written.
         if (!pKey) {
-            delete[] aSorted;
-            return false;
+            iPos += valueLength(pValue, data._nCount - iPos) + 1;
+            continue;
         }
         prefetchKeyName(_pKeyDatabase, keys, aSorted, iNextKey);
         const char* pszNote = _pNotes ? _pNotes[iTable].Find(iPos) : nullptr;
@@ -417,5 +425,4 @@ bool TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
         iPos += nChars + 1;
     }
     delete[] aSorted;
-    return true;
 }

@@ -80,6 +80,7 @@ bool rewind(HANDLE hFile) {
 
 // The date line of a decompiled source: its first or second line, when it starts with
 // "{ Decompiled: " and ends within the file's head. [*pnStart, *pnEnd) is empty without one.
+// False when the file cannot be read.
 bool findDateLine(HANDLE hFile, UInt32* pnStart, UInt32* pnEnd) {
     *pnStart = 0;
     *pnEnd = 0;
@@ -87,7 +88,17 @@ bool findDateLine(HANDLE hFile, UInt32* pnStart, UInt32* pnEnd) {
     if (!rewind(hFile)) {
         return false;
     }
-    const UInt32 nHead = readFully(hFile, aHead, sizeof(aHead));
+    UInt32 nHead = 0;
+    while (nHead < sizeof(aHead)) {
+        DWORD nRead = 0;
+        if (!ReadFile(hFile, aHead + nHead, sizeof(aHead) - nHead, &nRead, nullptr)) {
+            return false;
+        }
+        if (nRead == 0) {
+            break;
+        }
+        nHead += nRead;
+    }
     UInt32 nLineStart = 0;
     for (int nLine = 0; nLine < 2 && nLineStart < nHead; ++nLine) {
         const char* pEnd =
@@ -107,15 +118,25 @@ bool findDateLine(HANDLE hFile, UInt32* pnStart, UInt32* pnEnd) {
     return rewind(hFile);
 }
 
-// Whether two files hold the same bytes, each without its date line. False as well when
-// either cannot be read.
-bool sameSource(HANDLE hOld, HANDLE hNew) {
+// How an old source compares with the new one.
+enum SourceLikeness {
+    SOURCE_SAME,        // the same bytes, each without its date line
+    SOURCE_DIFFERENT,
+    SOURCE_UNREADABLE   // the old file could not be read
+};
+
+// Whether two files hold the same bytes, each without its date line. A new file that cannot
+// be read back counts as different: the old one is then kept all the same.
+SourceLikeness compareSources(HANDLE hOld, HANDLE hNew) {
     UInt32 nOldStart = 0;
     UInt32 nOldEnd = 0;
     UInt32 nNewStart = 0;
     UInt32 nNewEnd = 0;
-    if (!findDateLine(hOld, &nOldStart, &nOldEnd) || !findDateLine(hNew, &nNewStart, &nNewEnd)) {
-        return false;
+    if (!findDateLine(hOld, &nOldStart, &nOldEnd)) {
+        return SOURCE_UNREADABLE;
+    }
+    if (!findDateLine(hNew, &nNewStart, &nNewEnd)) {
+        return SOURCE_DIFFERENT;
     }
     CSkippingReader oldFile(hOld, nOldStart, nOldEnd);
     CSkippingReader newFile(hNew, nNewStart, nNewEnd);
@@ -126,15 +147,18 @@ bool sameSource(HANDLE hOld, HANDLE hNew) {
     for (;;) {
         nOld = nOld == 0 ? oldFile.NextRun(&pOld) : nOld;
         nNew = nNew == 0 ? newFile.NextRun(&pNew) : nNew;
-        if (oldFile.HasFailed() || newFile.HasFailed()) {
-            return false;
+        if (oldFile.HasFailed()) {
+            return SOURCE_UNREADABLE;
+        }
+        if (newFile.HasFailed()) {
+            return SOURCE_DIFFERENT;
         }
         if (nOld == 0 || nNew == 0) {
-            return nOld == nNew;
+            return nOld == nNew ? SOURCE_SAME : SOURCE_DIFFERENT;
         }
         const UInt32 nSame = nOld < nNew ? nOld : nNew;
         if (memcmp(pOld, pNew, nSame) != 0) {
-            return false;
+            return SOURCE_DIFFERENT;
         }
         pOld += nSame;
         pNew += nSame;
@@ -270,18 +294,19 @@ void COutputFile::forget() {
 }
 
 // Keeps the target as a second name (a hard link), so that no moment leaves it missing,
-// when its content differs from the new file's.
+// when its content differs from the new file's, or when it cannot be read to tell.
 bool COutputFile::keepBackup() {
     HANDLE hOld = _INVALID_HANDLE;
     const UInt32 nOpenError = openPathHandle(&hOld, _szTarget, FILE_MODE_READ);
     if (nOpenError == ERROR_FILE_NOT_FOUND || nOpenError == ERROR_PATH_NOT_FOUND) {
         return true;
     }
-    const bool bSame = nOpenError == 0 && sameSource(hOld, _hFile);
+    const SourceLikeness eLikeness =
+        nOpenError == 0 ? compareSources(hOld, _hFile) : SOURCE_UNREADABLE;
     if (hOld != _INVALID_HANDLE) {
         CloseHandle(hOld);
     }
-    if (bSame) {
+    if (eLikeness == SOURCE_SAME) {
         return true;
     }
     for (int nCopy = 1; nCopy <= MAX_BACKUPS; ++nCopy) {
@@ -295,9 +320,15 @@ bool COutputFile::keepBackup() {
             snprintf(szShown, sizeof(szShown), "%s.%d.bak", _szName, nCopy);
         }
         if (CreateHardLinkA(szBackup, _szTarget, nullptr)) {
-            ConsolePrint("Warning: '%s' differs from the decompiled table, the old file is "
-                         "kept as '%s'!",
-                         _szName, szShown);
+            if (eLikeness == SOURCE_UNREADABLE) {
+                ConsolePrint("Warning: '%s' could not be read to compare it with the decompiled "
+                             "table, the old file is kept as '%s'!",
+                             _szName, szShown);
+            } else {
+                ConsolePrint("Warning: '%s' differs from the decompiled table, the old file is "
+                             "kept as '%s'!",
+                             _szName, szShown);
+            }
             return true;
         }
         if (GetLastError() != ERROR_ALREADY_EXISTS) {

@@ -125,7 +125,10 @@ DWORD OpenForDisposition(const PlatformPath& path, int nFlags, DWORD nDispositio
 // claim holds, so that an open refused for sharing never empties the file.
 DWORD SettleOpenFile(int nFd, bool bWrite, bool bTruncate) {
     struct stat st;
-    DWORD nError = SysFileStat(nFd, &st);
+    DWORD nError = InjectedFault(PLATFORM_OP_STAT);
+    if (nError == ERROR_SUCCESS) {
+        nError = SysFileStat(nFd, &st);
+    }
     if (nError != ERROR_SUCCESS) {
         return nError;
     }
@@ -137,7 +140,10 @@ DWORD SettleOpenFile(int nFd, bool bWrite, bool bTruncate) {
     if (nError != ERROR_SUCCESS) {
         return nError;
     }
-    nError = ClaimOpenFile(nFd, bWrite);
+    nError = InjectedFault(PLATFORM_OP_LOCK);
+    if (nError == ERROR_SUCCESS) {
+        nError = ClaimOpenFile(nFd, bWrite);
+    }
     if (nError != ERROR_SUCCESS) {
         return nError;
     }
@@ -193,6 +199,10 @@ HANDLE CreateFileA(LPCSTR pszName, DWORD nAccess, DWORD, void*, DWORD nDispositi
     if (nError == ERROR_SUCCESS) {
         const bool bTruncate = nDisposition == CREATE_ALWAYS || nDisposition == TRUNCATE_EXISTING;
         nError = SettleOpenFile(nFd, bWrite, bTruncate && bExisted);
+        // A failed open leaves no file behind that it created itself.
+        if (nError != ERROR_SUCCESS && !bExisted) {
+            SysUnlink(path.szPath);
+        }
     }
     if (nError != ERROR_SUCCESS) {
         return FailOpen(iSlot, nFd, nError);

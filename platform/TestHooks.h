@@ -18,6 +18,8 @@ enum PlatformOp {
     PLATFORM_OP_MKDIR,
     PLATFORM_OP_RENAME,
     PLATFORM_OP_CLOSE,
+    PLATFORM_OP_STAT,   // the status query that checks a file just opened
+    PLATFORM_OP_LOCK,   // the sharing claim of a file just opened
     PLATFORM_OP_COUNT
 };
 

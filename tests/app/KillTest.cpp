@@ -1,6 +1,7 @@
 // A large compile stopped at chosen file operations: by SIGKILL, which nothing can catch, and
-// by SIGTERM and SIGINT, which remove the run's temporary files and end it with 143 and 130.
-// Either way the old archive and key list stay whole, or the new ones are complete.
+// by SIGTERM and SIGINT, which remove the run's temporary files and end it with 143 and 130,
+// from its very start. Either way the old archive and key list stay whole, or the new ones
+// are complete.
 #include "tests/app/JobRunner.h"
 #include "tests/support/TestSupport.h"
 
@@ -95,6 +96,24 @@ TEST_F(KillTest, AStoppedCompileLeavesTheOldArchiveOrTheNewOne) {
                 }
             }
         }
+    }
+}
+
+// A signal before the run's first file operation, while its log is being created, ends it as
+// an interrupt too, not by the signal's default action.
+TEST_F(KillTest, ASignalBeforeTheLogIsCreatedEndsTheRunAsAnInterrupt) {
+    for (int nSignal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(nSignal);
+        JobPlan stopped;
+        stopped.nAnswer = IDCANCEL;
+        stopped.nSignalOp = 1;
+        stopped.nSignal = nSignal;
+        const fs::path work = s_pWorkspace->freshWork();
+        const JobResult result = runJob(work.string(), {"BIG/"}, stopped);
+        ASSERT_TRUE(result.plan.bMet);
+        EXPECT_FALSE(result.bSignalled);
+        EXPECT_EQ(result.nStatus, 128 + nSignal) << result.sOutput;
+        EXPECT_FALSE(fs::exists(work / "logs"));
     }
 }
 

@@ -167,29 +167,32 @@ TEST_F(OutputSafetyTest, AChangedSourceIsKeptAndAnUnchangedOneIsReplaced) {
     EXPECT_EQ(result.sOutput.find("Compiling M04"), std::string::npos) << result.sOutput;
 }
 
-// A value that no key points at stops its table's source with the report "pKey": Continue
-// and Cancel alike keep what was written before it, and the old file as a backup.
-TEST_F(OutputSafetyTest, ASourceCutByAReportKeepsWhatWasWritten) {
-    write("keys.txt", "FIRST\r\n");
-    write("CUT.tev", makeArchiveBytes({makeTestTable("MAIN", {"first", "second"},
-                                                     {hashKeyName("FIRST")})}));
+// A text that no key points at is damage of the archive: a warning when it is read, and the
+// source leaves it out, whatever the answer to a report would be, but keeps every keyed text
+// around it; the old file is kept as a backup and the run fails.
+TEST_F(OutputSafetyTest, ATextWithoutAKeyIsLeftOutOfTheSource) {
+    write("keys.txt", "FIRST\r\nTHIRD\r\n");
+    TestTable table = makeTestTable("MAIN", {"first", "second", "third"}, {hashKeyName("FIRST")});
+    // The third text, behind "first" and "second" and their 0s, has a key of its own.
+    table.aKeys.push_back({13, hashKeyName("THIRD")});
+    write("CUT.tev", makeArchiveBytes({table}));
     for (int nAnswer : {IDCONTINUE, IDCANCEL}) {
         write("CUT.txt", "old\r\n");
         const JobResult result = run({"--decompile", "CUT.tev"}, nAnswer);
-        EXPECT_EQ(result.nStatus, nAnswer == IDCANCEL ? 3 : 1) << result.sOutput;
+        EXPECT_EQ(result.nStatus, 1) << result.sOutput;
+        EXPECT_NE(result.sOutput.find("Warning: table 'MAIN' in 'CUT.tev' holds 7 characters of "
+                                      "text without a key!\n"),
+                  std::string::npos)
+            << result.sOutput;
         EXPECT_EQ(result.sOutput.find("Failed to write"), std::string::npos) << result.sOutput;
         const std::string sCut = read("CUT.txt");
-        EXPECT_NE(sCut.find("[FIRST]\r\nfirst\r\n\r\n"), std::string::npos) << sCut;
+        EXPECT_NE(sCut.find("[FIRST]\r\nfirst\r\n\r\n[THIRD]\r\nthird\r\n\r\n"),
+                  std::string::npos)
+            << sCut;
         EXPECT_EQ(sCut.find("second"), std::string::npos) << sCut;
         EXPECT_EQ(read("CUT.txt.bak"), "old\r\n");
         EXPECT_FALSE(fileExists(path("CUT.txt.tevtmp")));
         fs::remove(path("CUT.txt.bak"));
-        // The log keeps every line printed before the report.
-        std::string sLog;
-        for (const auto& entry : fs::directory_iterator(path("logs"))) {
-            sLog += readWholeFile(entry.path().string());
-        }
-        EXPECT_NE(sLog.find("Writing 'CUT.txt'"), std::string::npos) << sLog;
     }
 }
 

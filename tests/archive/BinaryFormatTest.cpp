@@ -375,6 +375,16 @@ const DamageCase s_aDamageCases[] = {
       "Warning: table 'MAIN' has no TKEY section in '<path>'!\n",
       "Warning: block of table 'B' lies outside '<path>'!\n"},
      nullptr, "MAIN 0/0\nB 0/0\n"},
+    {"text without a key",
+     "04001000 544B4559 08000000 00000000 44332211 54444154 08000000 41000000 42000000",
+     {"Warning: table 'MAIN' in '<path>' holds 2 characters of text without a key!\n"}, nullptr,
+     "MAIN 1/4\n 11223344 A\n"},
+    {"keys on one text and inside a text",
+     "04001000 544B4559 18000000 00000000 44332211 00000000 88776655 02000000 CCBBAA99 "
+     "54444154 06000000 41004200 0000",
+     {"Warning: 2 keys of table 'MAIN' in '<path>' point into the text of another key, no "
+      "source can give them!\n"},
+     nullptr, "MAIN 3/3\n 11223344 AB\n 55667788 AB\n 99AABBCC B\n"},
 };
 
 std::string withPath(const std::string& sText, const std::string& sPath) {
@@ -405,6 +415,8 @@ TEST_F(BinaryFormatTest, DamagedArchivesKeepWhatIsSound) {
         if (c.aWarnings.empty()) {
             EXPECT_EQ(_output.console().find("Warning"), std::string::npos) << _output.console();
         }
+        // Every warning of the reader is about damage.
+        EXPECT_EQ(file.isDamaged(), _output.console().find("Warning") != std::string::npos);
         if (c.pszReport) {
             ASSERT_EQ(recorder.reports().size(), nReportsBefore + 1);
             EXPECT_NE(recorder.reports().back().sText.find(c.pszReport), std::string::npos);
@@ -482,6 +494,8 @@ TEST_F(BinaryFormatTest, TableListBeyondTwoHundredEntries) {
                                      "' lists 201 tables, only the first 200 are read!\n"),
               std::string::npos);
     ASSERT_EQ(file.getTableCount(), 200);
+    EXPECT_TRUE(file.isDamaged());
+    EXPECT_EQ(file.getTablesLeftOut(), 1u);
     EXPECT_EQ(file.getTableId("T199"), 199);
     EXPECT_EQ(file.getTableId("T200"), -1);
     EXPECT_EQ(describe(file).substr(0, 22), "T0 1/2\n 11223344 A\nT1 ");

@@ -240,7 +240,10 @@ TEST_F(SourceWriterTest, TextsThatDoNotCompileBackAreSaid) {
     } aCases[] = {
         {{'a', 'b'}, nullptr},
         {{'\t', 'a'}, nullptr},
-        {{static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0x8041)}, nullptr},
+        {{static_cast<TevChar>(0xFFE9), static_cast<TevChar>(0xFF80)}, nullptr},
+        // 0x8041 is written as the byte 'A', which compiles into 0x0041; 0x8000 as a NUL byte.
+        {{'a', static_cast<TevChar>(0x8041)}, "a character that source text cannot hold"},
+        {{'a', static_cast<TevChar>(0x8000)}, "a character that source text cannot hold"},
         {{'a', 0x00E9}, "a character that source text cannot hold"},
         {{'a', '[', 'b'}, "a bracket or a brace"},
         {{'}'}, "a bracket or a brace"},
@@ -312,18 +315,18 @@ TEST_F(SourceWriterTest, UnknownTableOrNullHandleWritesNothing) {
     EXPECT_EQ(readWholeFile("none.txt"), "");
 }
 
-TEST_F(SourceWriterTest, ValueWithoutKeyStopsItsTable) {
+// A text that no key points at, damage that the reader warns of, is passed over without a
+// report; the texts around it are written.
+TEST_F(SourceWriterTest, ValueWithoutKeyIsPassedOver) {
     const std::vector<TevChar> aChars = {'o', 'n', 'e', 0, 't', 'w', 'o', 0, 'x', 0};
     addRawTable("MAIN", aChars, {{0x30, 0}, {0x10, 0}, {0x20, 5}, {0x40, 8}});
     compile("[B]bee", "B");
     ASSERT_TRUE(makeFolder("ARCH"));
     ReportRecorder recorder(IDCONTINUE);
-    EXPECT_FALSE(_file.writeSource("ARCH"));
-    ASSERT_EQ(recorder.reports().size(), 1u);
-    EXPECT_TRUE(recorder.saw("pKey"));
-    EXPECT_TRUE(recorder.saw("TevFile::writeTableSource"));
-    EXPECT_EQ(written("ARCH/MAIN.txt"),
-              "{ GENERAL TEXT }\r\n" + HEADER + "[0x00000030]\r\none\r\n\r\n");
+    EXPECT_TRUE(_file.writeSource("ARCH"));
+    EXPECT_EQ(recorder.reports().size(), 0u);
+    EXPECT_EQ(written("ARCH/MAIN.txt"), "{ GENERAL TEXT }\r\n" + HEADER +
+                                            "[0x00000030]\r\none\r\n\r\n[0x00000040]\r\nx\r\n\r\n");
     EXPECT_EQ(written("ARCH/B.txt"), HEADER + "[B]\r\nbee\r\n\r\n");
 }
 

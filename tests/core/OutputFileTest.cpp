@@ -113,3 +113,103 @@ TEST(OutputFileTest, ABackupIsKeptOnlyOfAFileThatDiffersBeyondItsDateLine) {
         remove("src.txt.bak");
     }
 }
+
+namespace {
+
+PlatformOp s_eFaultOp = PLATFORM_OP_COUNT;  // the kind of call that fails
+int s_nFaultAt = 0;                          // which call of that kind, counting from 1
+int s_nCalls = 0;                            // calls of that kind seen
+
+DWORD failNthCall(PlatformOp eOp) {
+    return eOp == s_eFaultOp && ++s_nCalls == s_nFaultAt ? ERROR_GEN_FAILURE : 0;
+}
+
+}  // namespace
+
+// An old source that cannot be read to compare it is kept all the same, and the warning says
+// that it could not be read, not that it differs.
+TEST(OutputFileTest, AnOldSourceThatCannotBeReadIsKeptWithAWarningSayingSo) {
+    SKIP_WITHOUT_FAULT_HOOK();
+    ScratchWorkDir scratch;
+    const std::string sOld = "{ Decompiled: 2026/01/02 03:04:05 }\r\n[OLD]\r\nold\r\n\r\n";
+    const std::string sNew = "{ Decompiled: 2026/01/02 03:04:05 }\r\n[NEW]\r\nnew\r\n\r\n";
+    // The first open, status query, sharing claim and read of the commit are the old file's.
+    for (PlatformOp eOp : {PLATFORM_OP_OPEN, PLATFORM_OP_STAT, PLATFORM_OP_LOCK,
+                           PLATFORM_OP_READ}) {
+        SCOPED_TRACE(static_cast<int>(eOp));
+        writeWholeFile("src.txt", sOld);
+        OutputCapture output;
+        COutputFile file;
+        ASSERT_EQ(file.Open("src.txt", OUTPUT_KEEP_BACKUP), 0u);
+        file.Writer().Write(sNew.data(), static_cast<UInt32>(sNew.size()));
+        s_eFaultOp = eOp;
+        s_nFaultAt = 1;
+        s_nCalls = 0;
+        g_PlatformHooks.pfnFault = &failNthCall;
+        const bool bCommitted = file.Commit();
+        g_PlatformHooks.pfnFault = nullptr;
+        ASSERT_TRUE(bCommitted) << output.console();
+        EXPECT_GE(s_nCalls, 1);
+        EXPECT_EQ(readWholeFile("src.txt"), sNew);
+        EXPECT_EQ(readWholeFile("src.txt.bak"), sOld);
+        EXPECT_NE(output.console().find("Warning: 'src.txt' could not be read to compare it with "
+                                        "the decompiled table, the old file is kept as "
+                                        "'src.txt.bak'!\n"),
+                  std::string::npos)
+            << output.console();
+        EXPECT_EQ(output.console().find("differs"), std::string::npos) << output.console();
+        remove("src.txt.bak");
+    }
+}
+
+// Every status query, sharing claim and close of an output failing in turn, for a new target
+// and for one that replaces a file: the output fails or is complete, the target is as before
+// or new, and no temporary file stays behind.
+TEST(OutputFileTest, NoTemporaryFileStaysAfterAFailedStatusQueryClaimOrClose) {
+    SKIP_WITHOUT_FAULT_HOOK();
+    ScratchWorkDir scratch;
+    const std::string sNew = "{ Decompiled: 2026/01/02 03:04:05 }\r\n[NEW]\r\nnew\r\n\r\n";
+    for (bool bReplaces : {false, true}) {
+        for (PlatformOp eOp : {PLATFORM_OP_STAT, PLATFORM_OP_LOCK, PLATFORM_OP_CLOSE}) {
+            int nFailed = 0;
+            for (int n = 1;; ++n) {
+                SCOPED_TRACE(std::to_string(eOp) + (bReplaces ? " replacing, call " : ", call ") +
+                             std::to_string(n));
+                ASSERT_LT(n, 50);
+                remove("out.txt");
+                remove("out.txt.bak");
+                if (bReplaces) {
+                    writeWholeFile("out.txt", "old");
+                }
+                OutputCapture output;
+                s_eFaultOp = eOp;
+                s_nFaultAt = n;
+                s_nCalls = 0;
+                g_PlatformHooks.pfnFault = &failNthCall;
+                bool bDone = false;
+                {
+                    COutputFile file;
+                    if (file.Open("out.txt", OUTPUT_KEEP_BACKUP) == 0) {
+                        file.Writer().Write(sNew.data(), static_cast<UInt32>(sNew.size()));
+                        bDone = file.Commit();
+                    }
+                }
+                g_PlatformHooks.pfnFault = nullptr;
+                EXPECT_FALSE(fileExists("out.txt.tevtmp"));
+                const std::string sBefore = bReplaces ? "old" : "";
+                if (bDone) {
+                    EXPECT_EQ(readWholeFile("out.txt"), sNew);
+                } else {
+                    EXPECT_EQ(fileExists("out.txt") ? readWholeFile("out.txt") : "", sBefore);
+                }
+                if (s_nCalls < n) {
+                    EXPECT_TRUE(bDone);
+                    break;
+                }
+                nFailed += bDone ? 0 : 1;
+            }
+            // The temporary file's own status query, claim and close are among the failures.
+            EXPECT_GE(nFailed, 1) << static_cast<int>(eOp);
+        }
+    }
+}

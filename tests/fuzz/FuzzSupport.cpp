@@ -30,11 +30,10 @@ std::string s_sWork;     // s_sScratch/work: emptied for every input
 std::string s_sDeepest;  // s_sWork/w1/w2
 
 // Reports that the program raises on purpose for damaged data: the archive header's character
-// size check and a value without a key in an archive being decompiled. Answered Continue.
-// Any other report reached from an input is a broken invariant: a finding.
+// size check. Answered Continue. Any other report reached from an input is a broken invariant:
+// a finding.
 const char* const s_apszExpectedReports[] = {
     "Expression:\n   nCharSize == sizeof(TevChar) * 8\n",
-    "Expression:\n   pKey\n",
 };
 
 int answerReport(const char* pszText, const char* pszCaption, UINT) {

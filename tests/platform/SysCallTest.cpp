@@ -135,6 +135,34 @@ TEST_F(SysCallTest, EachKindFailsWithTheInjectedCode) {
              SetLastError(nError);
              return bMoved;
          }},
+        {PLATFORM_OP_STAT, ERROR_GEN_FAILURE,
+         [] {
+             // A file that the failed open created is gone again.
+             HANDLE hFile = OpenWrite("made.txt");
+             const DWORD nError = GetLastError();
+             const bool bOpened = hFile != INVALID_HANDLE_VALUE;
+             EXPECT_EQ(std::filesystem::exists("made.txt"), bOpened);
+             if (bOpened) {
+                 CloseHandle(hFile);
+             }
+             std::filesystem::remove("made.txt");
+             SetLastError(nError);
+             return bOpened;
+         }},
+        {PLATFORM_OP_LOCK, ERROR_SHARING_VIOLATION,
+         [] {
+             // A file that existed keeps its content.
+             MakeFile("out.txt", "kept");
+             HANDLE hFile = OpenWrite("out.txt");
+             const DWORD nError = GetLastError();
+             const bool bOpened = hFile != INVALID_HANDLE_VALUE;
+             EXPECT_EQ(FileContent("out.txt"), bOpened ? "" : "kept");
+             if (bOpened) {
+                 CloseHandle(hFile);
+             }
+             SetLastError(nError);
+             return bOpened;
+         }},
         {PLATFORM_OP_CLOSE, ERROR_WRITE_FAULT,
          [] {
              HANDLE hFile = OpenRead("in.txt");
