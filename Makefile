@@ -45,7 +45,7 @@ bench: deps
 	cmake -S . -B $(BUILD) $(CMAKEARGS) -DTEV_BENCH=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	$(BUILD)/bench/tevtool_bench
-	sh bench/corpus_bench.sh $(BUILD)/tevtool $(BUILD)/benchwork --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS)
+	bash bench/corpus_bench.sh $(BUILD)/tevtool $(BUILD)/benchwork --sizes $(BENCH_SIZES) --runs $(BENCH_RUNS)
 
 fuzz:
 	@sh tools/install-deps.sh fuzz

@@ -1,5 +1,6 @@
-// --check: the sources compiled (or the archive loaded) as usual, nothing written; the run
-// fails on any warning, so that a mod's build can use it as a gate.
+// --check: the sources compiled (or the archive loaded) as usual, nothing written; with --ref
+// each text is also checked against the game's archive. The run fails on any warning, so that
+// a mod's build can use it as a gate.
 #include "app/Jobs.h"
 
 #include "app/RunInputs.h"
@@ -9,9 +10,18 @@
 JobOutcome runCheckJob(const CommandLine& line) {
     CRunInputs inputs(line);
     TevFile* pFile = new TevFile;
-    inputs.Load(pFile, nullptr);
+    TevFile* pReference = line.bRef ? new TevFile : nullptr;
+    inputs.Load(pFile, pReference);
+    if (pReference) {
+        // The warnings of the checks name the line of each text's label, as the compiler's do.
+        pFile->keepSourceLines();
+    }
     const bool bArchive = line.bDecompile || hasArchiveHeader(line.szFile);
     const bool bDone = bArchive ? decompileArchive(pFile, line, &inputs)
                                        : compileSources(pFile, line, &inputs);
+    if (pReference && inputs.IsWhole()) {
+        checkTexts(pReference, pFile, line);
+    }
+    delete pReference;
     return finishJob(pFile, line, &inputs, bDone);
 }

@@ -5,6 +5,7 @@
 #include "app/Paths.h"
 #include "platform/AsciiText.h"
 #include "platform/Win32.h"
+#include "translation/TextChecks.h"
 
 #include <cstring>
 
@@ -98,10 +99,12 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     memset(pLine, 0, sizeof(*pLine));
     memcpy(pLine->szKeys, "keys.txt", sizeof("keys.txt"));
     memcpy(pLine->szMissions, "missions.txt", sizeof("missions.txt"));
+    pLine->nTextChecks = TEXT_CHECK_ALL;
     if (iArgC < 2 || EqualsNoCase(ppszArgV[1], "-h") || EqualsNoCase(ppszArgV[1], "--help")) {
         return PARSE_USAGE;
     }
     bool bArgumentsFit = true;
+    bool bChecksKnown = true;
     bool bVersion = false;
     for (int i = 1; i < iArgC; ++i) {
         const char* pszArg = ppszArgV[i];
@@ -114,6 +117,23 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
                 bArgumentsFit = copyPath(pszPath, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             } else {
                 pLine->bLacksArgument = true;
+            }
+        } else if (EqualsNoCase(pszArg, "--ref") || EqualsNoCase(pszArg, "--no-check")) {
+            // Options of their own beyond the usage's first part: one without its argument is
+            // refused rather than reported as a broken check of the program.
+            if (i + 1 >= iArgC) {
+                pLine->pszRefused = pszArg;
+                return PARSE_LACKS_ARGUMENT;
+            }
+            unsigned nOff = 0;
+            if (EqualsNoCase(pszArg, "--ref")) {
+                pLine->bRef = true;
+                bArgumentsFit = copyPath(pLine->szReference, PATH_SIZE, ppszArgV[++i]) &&
+                                bArgumentsFit;
+            } else if (parseTextCheckNames(ppszArgV[++i], &nOff)) {
+                pLine->nTextChecks &= ~nOff;
+            } else {
+                bChecksKnown = false;
             }
         } else if (EqualsNoCase(pszArg, "--compare") || EqualsNoCase(pszArg, "--update")) {
             pLine->pszRefused = pszArg;
@@ -137,10 +157,19 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     if (!bArgumentsFit) {
         return PARSE_TOO_LONG;
     }
+    if (!bChecksKnown) {
+        return PARSE_UNKNOWN_CHECK;
+    }
     if (bVersion) {
         return PARSE_VERSION;
     }
-    if (pLine->szReference[0] != '\0' &&
+    if (pLine->bRef && (pLine->bCompare || pLine->bUpdate || pLine->eMode != MODE_CHECK)) {
+        return PARSE_REF_WITHOUT_CHECK;
+    }
+    if (pLine->bRef && !hasTevExtension(pLine->szReference)) {
+        return PARSE_REF_NOT_ARCHIVE;
+    }
+    if (pLine->szReference[0] != '\0' && !pLine->bRef &&
         (!hasTevExtension(pLine->szReference) || !hasTevExtension(pLine->szFile))) {
         return PARSE_NOT_ARCHIVES;
     }

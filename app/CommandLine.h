@@ -24,7 +24,11 @@ enum ParseVerdict {
     PARSE_UNKNOWN_OPTION,   // an argument that starts with '-', is no option and no file
     PARSE_TOO_LONG,         // a path did not fit its buffer (said as it was met)
     PARSE_NEEDS_TWO,        // --compare/--update without two archives behind it
-    PARSE_NOT_ARCHIVES      // --compare/--update of something other than two .tev files
+    PARSE_NOT_ARCHIVES,     // --compare/--update of something other than two .tev files
+    PARSE_LACKS_ARGUMENT,   // --ref or --no-check as the last argument
+    PARSE_UNKNOWN_CHECK,    // --no-check names no family of checks (said as it was met)
+    PARSE_REF_NOT_ARCHIVE,  // --ref of something other than a .tev file
+    PARSE_REF_WITHOUT_CHECK // --ref without --check, or with a job other than the check
 };
 
 struct CommandLine {
@@ -34,7 +38,7 @@ struct CommandLine {
     char szMissions[PATH_SIZE];   // always "missions.txt"
     char szOut[PATH_SIZE];        // --out, or empty
     char szWriteKeys[PATH_SIZE];  // --writekeys, or empty
-    char szReference[PATH_SIZE];  // the game's archive of --compare/--update, or empty
+    char szReference[PATH_SIZE];  // the game's archive of --compare/--update/--ref, or empty
     bool bDecompile;              // --decompile (also set by --update)
     bool bTabl;                   // --tabl
     bool bUtf8;                   // --utf8
@@ -42,6 +46,9 @@ struct CommandLine {
     bool bCheck;                  // --check
     bool bCompare;                // --compare
     bool bUpdate;                 // --update
+    bool bRef;                    // --ref: --check also checks the texts against szReference
+    unsigned nTextChecks;         // TextCheckFamily bits of the checks of texts: all but those
+                                  // that --no-check names
     bool bLacksArgument;          // --keys, --out or --writekeys was the last argument
     const char* pszRefused;       // the argument that a refusal names
 

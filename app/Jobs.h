@@ -32,6 +32,11 @@ bool compileSources(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs
 // Writes the sources of the loaded archive pFile, when the command line writes files.
 bool decompileArchive(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs);
 
+// Checks each text of the translation pTrans against the game's text of the same key in pRef,
+// with the families the command line leaves on; each warning is followed by the place of the
+// label in its source when pTrans was compiled with its lines kept. The number of findings.
+unsigned checkTexts(const TevFile* pRef, TevFile* pTrans, const CommandLine& line);
+
 // The end of every job: the table list under --list, the key list under --writekeys, the
 // archive released; a damaged input archive fails the job. bDone is the job's own verdict.
 JobOutcome finishJob(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs, bool bDone);

@@ -1,5 +1,6 @@
 // --update REF TRANS: the translation's sources written again with the game's new texts added
-// at the end of each table and the texts the game no longer has marked.
+// at the end of each table and the texts the game no longer has marked. The translated texts
+// are checked against the game's and warned about, never changed.
 #include "app/Jobs.h"
 
 #include "app/RunInputs.h"
@@ -13,6 +14,7 @@ JobOutcome runUpdateJob(const CommandLine& line) {
     inputs.Load(pFile, pReference);
     inputs.RefuseDamaged("nothing is written");
     if (inputs.IsWhole()) {
+        checkTexts(pReference, pFile, line);
         // The update is decompiled in place of the translation, named by the same list.
         TevFile* pUpdate = new TevFile;
         buildUpdate(pUpdate, pReference, line.szReference, pFile, line.szFile);

@@ -40,6 +40,10 @@ const char* const s_apszUsage[] = {
     "     say which keys of the game's archive a translation lacks and which it has extra\n",
     "   --update REF.TEV TRANS.TEV\n",
     "     write the translation's sources with the game's new texts added\n",
+    "   --check SOURCES --ref REF.TEV\n",
+    "     also check each text against the game's: placeholders, braces, tags, blanks\n",
+    "   --no-check NAME,...\n",
+    "     leave out these checks of texts (with --compare, --update, --ref)\n",
 };
 
 void printUsage() {
@@ -70,6 +74,16 @@ int answerWithoutJob(ParseVerdict eVerdict, const CommandLine& line) {
         ConsoleLog.PrintError("'%s' and '%s' must both be archives (.tev)!\n", line.szReference,
                               line.szFile);
         return EXIT_JOB_FAILED;
+    case PARSE_LACKS_ARGUMENT:
+        ConsoleLog.PrintError("'%s' needs an argument!\n", line.pszRefused);
+        return EXIT_JOB_FAILED;
+    case PARSE_REF_NOT_ARCHIVE:
+        ConsoleLog.PrintError("'%s' is no archive (.tev)!\n", line.szReference);
+        return EXIT_JOB_FAILED;
+    case PARSE_REF_WITHOUT_CHECK:
+        ConsoleLog.PrintError("'--ref' goes with '--check' alone!\n");
+        return EXIT_JOB_FAILED;
+    case PARSE_UNKNOWN_CHECK:
     case PARSE_TOO_LONG:
     case PARSE_RUN:
         break;

@@ -7,6 +7,7 @@
 #include "app/Usage.h"
 #include "app/WarningCount.h"
 #include "archive/Version.h"
+#include "core/ConsoleWriter.h"
 #include "core/Log.h"
 #include "core/SourceEncoding.h"
 #include "core/Report.h"
@@ -19,16 +20,6 @@
 #include <cstring>
 
 namespace {
-
-// Lines gather in the stream's buffer and go out in large writes, line by line on a
-// terminal; under a debugger each line goes out at once, beside the debugger's copy on
-// standard error. Report boxes, the exit and the Cancel path flush what is gathered.
-void writeConsole(const char* pszText) {
-    fwrite(pszText, 1, strlen(pszText), stdout);
-    if (IsDebuggerPresent()) {
-        fflush(stdout);
-    }
-}
 
 void onExit() {
     CMemoryMgr::Shutdown();
@@ -45,7 +36,7 @@ int main(int iArgC, char** ppszArgV) {
     InstallInterruptHandler();
     CMemoryMgr::Init();
     CLog::OpenLogFile();
-    ConsoleLog.SetEcho(&writeConsole);
+    InstallConsoleWriter();
     atexit(&onExit);
     ConsolePrint("%s (%s %s)\n\n", TEV_VERSION_TEXT, __DATE__, __TIME__);
 
@@ -60,7 +51,7 @@ int main(int iArgC, char** ppszArgV) {
     }
     setUtf8Text(line.bUtf8);
     if (line.bCheck) {
-        startWarningCount(&writeConsole);
+        startWarningCount(&WriteConsoleText);
     }
     return runJob(line) == JOB_DONE ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
 }

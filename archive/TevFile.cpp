@@ -2,6 +2,8 @@
 // and the orders in which keys and tables are sorted.
 #include "archive/TevFile.h"
 
+#include "archive/SourceLines.h"
+
 #include "platform/AsciiText.h"
 #include "core/FileAccess.h"
 #include "core/Log.h"
@@ -50,6 +52,7 @@ TevFile::TevFile()
       _nTableCount(0),
       _pKeyDatabase(nullptr),
       _pNotes(nullptr),
+      _pSourceLines(nullptr),
       _bListHeadKept(false),
       _bReadFailed(false),
       _nDamageWarnings(0),
@@ -71,6 +74,8 @@ TevFile::~TevFile() {
     _pKeyDatabase = nullptr;
     delete[] _pNotes;
     _pNotes = nullptr;
+    delete[] _pSourceLines;
+    _pSourceLines = nullptr;
 }
 
 // Loads the archive szFile and keeps its handle until the next openFile or the destruction.

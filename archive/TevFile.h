@@ -9,6 +9,7 @@
 #include "platform/Win32.h"
 
 class CFileWriter;
+class CSourceLines;
 class KeyDatabase;
 
 #define TEV_MAX_TABLES 200
@@ -108,6 +109,12 @@ public:
     // the location line of each of its warnings (without one, the line alone is given). Too
     // long a path is cut.
     void setSourcePath(const char* pszPath);
+    // Keeps from now on, for each table compiled, its source's path and the line of each
+    // value's label, for warnings found after the compilation.
+    void keepSourceLines();
+    // The source path (null when it had none) and the label's line of the compiled value
+    // that starts at pValue; false when no line was kept for it.
+    bool getSourceLine(const TevChar* pValue, const char** ppszPath, UInt32* pnLine) const;
     bool writeSource(const char* szName);
     bool writeTableSource(HANDLE hFile, const char* pszTable);
 
@@ -128,6 +135,7 @@ private:
     CDataArray _aData[TEV_MAX_TABLES];      // character block of each table
     KeyDatabase* _pKeyDatabase;             // owned; never null while the archive lives
     CValueNotes* _pNotes;                   // notes before each table's values; owned, or null
+    CSourceLines* _pSourceLines;            // label lines of each compiled table; owned, or null
     char _szPath[MAX_PATH];                 // archive given to openFile, named by warnings
     bool _bListHeadKept;                    // readTableList kept its first entry as table 0
     bool _bReadFailed;                      // the last load met a failed read

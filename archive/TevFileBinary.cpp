@@ -611,21 +611,26 @@ void TevFile::BinaryReader::finishTable(int iTable) {
 void TevFile::BinaryReader::checkTexts(int iTable) {
     const CKeyArray& keys = _file._aKeys[iTable];
     const CDataArray& data = _file._aData[iTable];
-    KeyByValue* aOrder = sortKeysByValue(keys);
-    UInt32 nNext = 0;       // where the next text starts
-    UInt32 nKeyless = 0;    // characters of texts without a key
-    UInt32 nInside = 0;     // keys that point into the text of another
-    for (UInt32 i = 0; i < keys._nCount; ++i) {
-        const UInt32 nStart = static_cast<UInt32>(aOrder[i]._pValue - data._pData);
-        if (nStart < nNext) {
-            ++nInside;
-            continue;
-        }
-        nKeyless += nStart - nNext;
-        nNext = nStart + valueLength(aOrder[i]._pValue, data._nCount - nStart) + 1;
+    // Where keys start: a text start that holds one takes one key, every other key points
+    // into the text of another.
+    UInt8* aStarts = new UInt8[data._nCount > 0 ? data._nCount : 1]();
+    for (UInt32 k = 0; k < keys._nCount; ++k) {
+        aStarts[keys._pKeys[k]._pValue - data._pData] = 1;
     }
-    delete[] aOrder;
-    nKeyless += data._nCount > nNext ? data._nCount - nNext : 0;
+    UInt32 nKeyed = 0;    // texts that a key starts
+    UInt32 nKeyless = 0;  // characters of texts without a key
+    for (UInt32 nStart = 0; nStart < data._nCount;) {
+        const UInt32 nChars = valueLength(data._pData + nStart, data._nCount - nStart);
+        const UInt32 nNext = nStart + nChars < data._nCount ? nStart + nChars + 1 : data._nCount;
+        if (aStarts[nStart]) {
+            ++nKeyed;
+        } else {
+            nKeyless += nNext - nStart;
+        }
+        nStart = nNext;
+    }
+    delete[] aStarts;
+    const UInt32 nInside = keys._nCount - nKeyed;
     const char* pszName = tableName(iTable);
     if (nKeyless > 0) {
         ConsolePrint("Warning: table '%s' in '%s' holds %u characters of text without a key!",

@@ -5,6 +5,8 @@
 // less comments, line ends, leading blanks and trailing blanks and tabs, is that label's value.
 #include "archive/TevFile.h"
 
+#include "archive/SourceLines.h"
+
 #include "core/SourceEncoding.h"
 #include "platform/AsciiText.h"
 #include "core/FileAccess.h"
@@ -808,6 +810,27 @@ void TevFile::setSourcePath(const char* pszPath) {
     snprintf(_szSourcePath, sizeof(_szSourcePath), "%s", pszPath ? pszPath : "");
 }
 
+void TevFile::keepSourceLines() {
+    if (!_pSourceLines) {
+        _pSourceLines = new CSourceLines[TEV_MAX_TABLES];
+    }
+}
+
+// Tables may be reordered after they are compiled, so the lines are found by the block that
+// holds the value rather than by the table's id.
+bool TevFile::getSourceLine(const TevChar* pValue, const char** ppszPath, UInt32* pnLine) const {
+    *ppszPath = nullptr;
+    *pnLine = 0;
+    for (int i = 0; _pSourceLines && i < TEV_MAX_TABLES; ++i) {
+        if (_pSourceLines[i].Holds(pValue)) {
+            *ppszPath = _pSourceLines[i].GetPath();
+            *pnLine = _pSourceLines[i].FindLine(pValue);
+            return *pnLine != 0;
+        }
+    }
+    return false;
+}
+
 // Compiles the source behind hFile into a new table named pszTable. Problems in the text are
 // warnings, each followed by its location in the source path set before (which this call
 // uses up, so a later source without one is never named after this one), and the table keeps
@@ -1005,6 +1028,12 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                          pszTable);
             printLocation(state, aOrigins[origin._nDuplicateOf]._nLine);
             printLocation(state, origin._nLine);
+        }
+    }
+    if (_pSourceLines) {
+        _pSourceLines[iTable].Start(_aData[iTable]._pData, pszPath);
+        for (UInt32 iOrigin = 0; iOrigin < nOrigins; ++iOrigin) {
+            _pSourceLines[iTable].Add(aOrigins[iOrigin]._nValueOffset, aOrigins[iOrigin]._nLine);
         }
     }
     delete[] pSource;

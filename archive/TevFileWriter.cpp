@@ -145,10 +145,12 @@ const KeyEntry* findValueKey(const CKeyArray& keys, const KeyByValue* aSorted, U
 }
 
 // How many values ahead the writer asks the key database to load the index slot of a key,
-// and the name behind it. The name search then finds both in the cache, whatever the order
-// of the key list.
+// the name behind it (or the entries of a key that several names share), and the names of
+// those entries. The name search then finds them in the cache, whatever the order of the
+// key list.
 const UInt32 SLOT_AHEAD = 32;
 const UInt32 NAME_AHEAD = 16;
+const UInt32 SHARED_NAMES_AHEAD = 8;
 
 void prefetchKeyName(const KeyDatabase* pDatabase, const CKeyArray& keys,
                      const KeyByValue* aSorted, UInt32 iNext) {
@@ -157,6 +159,10 @@ void prefetchKeyName(const KeyDatabase* pDatabase, const CKeyArray& keys,
     }
     if (iNext + NAME_AHEAD < keys._nCount) {
         pDatabase->prefetchName(keys._pKeys[aSorted[iNext + NAME_AHEAD]._iKey]._nHash);
+    }
+    if (iNext + SHARED_NAMES_AHEAD < keys._nCount) {
+        pDatabase->prefetchSharedNames(
+            keys._pKeys[aSorted[iNext + SHARED_NAMES_AHEAD]._iKey]._nHash);
     }
 }
 

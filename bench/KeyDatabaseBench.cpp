@@ -1,6 +1,8 @@
 // Name searches of the key database as a decompilation makes them: every key of a large key
 // list looked up once and its name read, in the list's own order and in a shuffled order,
-// and shuffled with the hints that the source writer gives ahead of its searches.
+// and shuffled with the hints that the source writer gives ahead of its searches; and a key
+// list read from a file, clean or with every name twice in two letter cases (two lists
+// joined), each of its names searched in a shuffled order.
 #include "names/KeyDatabase.h"
 
 #include <benchmark/benchmark.h>
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <vector>
 
@@ -72,5 +75,49 @@ void searchShuffled(benchmark::State& state) {
 // Argument 1: with the writer's hints.
 BENCHMARK(searchInListOrder)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(searchShuffled)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+const UInt32 LISTED_NAMES = 200000;
+
+// A key list file of LISTED_NAMES names, each once, or twice: upper case, then lower case.
+KeyDatabase* readListedNames(bool bTwice, std::vector<UInt32>* paHashes) {
+    const char* pszFile = bTwice ? "bench_keys_twice.txt" : "bench_keys_once.txt";
+    std::ofstream file(pszFile, std::ios::binary);
+    std::mt19937 random(2);
+    for (int nPass = 0; nPass < (bTwice ? 2 : 1); ++nPass) {
+        std::mt19937 names(3);
+        for (UInt32 i = 0; i < LISTED_NAMES; ++i) {
+            char szName[32];
+            snprintf(szName, sizeof(szName), nPass == 0 ? "LABEL_%u_%u" : "label_%u_%u", i,
+                     static_cast<unsigned>(names() % 1000));
+            file << szName << "\r\n";
+            if (nPass == 0) {
+                paHashes->push_back(hashKeyName(szName));
+            }
+        }
+    }
+    file.close();
+    std::shuffle(paHashes->begin(), paHashes->end(), random);
+    KeyDatabase* pDatabase = new KeyDatabase();
+    pDatabase->readFile(pszFile);
+    std::remove(pszFile);
+    return pDatabase;
+}
+
+// Argument 1: every name twice, in two cases.
+void searchListedNames(benchmark::State& state) {
+    std::vector<UInt32> aHashes;
+    KeyDatabase* pDatabase = readListedNames(state.range(0) != 0, &aHashes);
+    for (auto _ : state) {
+        size_t nBytes = 0;
+        for (UInt32 nHash : aHashes) {
+            nBytes += strlen(pDatabase->getKeyName(nHash));
+        }
+        benchmark::DoNotOptimize(nBytes);
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * aHashes.size());
+    delete pDatabase;
+}
+
+BENCHMARK(searchListedNames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -56,7 +56,7 @@ DummyCallsRegistration s_dummyCallsRegistration;
 
 CLog::CLog()
     : _pFile(nullptr), _pLock(nullptr), _pfnEcho(nullptr), _bDebugOutput(true),
-      _bTimestamp(false) {
+      _bTimestamp(false), _stampTime(), _nStampTick(0), _bStampTimeRead(false) {
     _szChannelName[0] = '\0';
     for (int i = 0; i < LOG_TABLE_SIZE; ++i) {
         if (!s_apLogs[i]) {
@@ -161,10 +161,17 @@ void CLog::WriteLine(const char* pszLine) {
         char szEntry[LOG_STAMP_BYTES + LOG_BUFFER_SIZE + 1];
         size_t nEntry = 0;
         if (_bTimestamp) {
-            SYSTEMTIME time;
-            GetLocalTime(&time);
+            // The wall clock is read again once the tick has moved on: lines printed within
+            // one tick share their time, and a run of many warnings reads the clock once per
+            // tick instead of once per line.
+            const UInt64 nTick = GetTickCount64();
+            if (!_bStampTimeRead || nTick != _nStampTick) {
+                GetLocalTime(&_stampTime);
+                _nStampTick = nTick;
+                _bStampTimeRead = true;
+            }
             int nStamp = 0;
-            const char* pszStamp = _stamp.Format(time, &nStamp);
+            const char* pszStamp = _stamp.Format(_stampTime, &nStamp);
             nEntry = static_cast<size_t>(nStamp) < LOG_STAMP_BYTES ? static_cast<size_t>(nStamp)
                                                                   : LOG_STAMP_BYTES;
             memcpy(szEntry, pszStamp, nEntry);

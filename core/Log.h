@@ -3,6 +3,7 @@
 // debugger's output, an echo function (the console) and a timestamped log file.
 
 #include "core/LogStamp.h"
+#include "core/Types.h"
 #include "core/Portable.h"
 #include "platform/Win32.h"
 
@@ -49,6 +50,9 @@ private:
     bool _bDebugOutput;           // send each line to the debugger's output
     bool _bTimestamp;             // timestamp each line in the file
     CLogStamp _stamp;             // the last timestamp, kept formatted
+    SYSTEMTIME _stampTime;        // the local time of the last clock read for a timestamp
+    UInt64 _nStampTick;           // GetTickCount64 at that read
+    bool _bStampTimeRead;         // _stampTime holds a read
 };
 
 extern CLog ConsoleLog;  // console, debugger output and log file

@@ -9,8 +9,10 @@
 #include "core/memory/MemoryMgr.h"
 #include "core/Portable.h"
 #include "core/ProblemLines.h"
+#include "core/RadixSort.h"
 #include "core/Report.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -84,9 +86,11 @@ void* growBlock(void* pBlock, UInt32* pnCapacity, UInt32 nNeeded, UInt32 nUnitBy
     return resizeBlock(pBlock, nCapacity * nUnitBytes);
 }
 
-// Tag of a slot whose hash more entries hold. No name starts at offset 0xFFFFFFFE, since a
-// name and its NUL end within the buffer's 32-bit size.
-const UInt32 SLOT_SHARED = 0xFFFFFFFFu;
+// The tag of an index slot: 0 free; a name's offset + 1 for a hash held once; SHARED_TAG with
+// where the hash's entries start in the shared list for a hash held more than once. Names
+// lie within the first MAX_NAME_BYTES of the name buffer, so the two kinds never meet.
+const UInt32 SHARED_TAG = 0x80000000u;
+const UInt32 MAX_NAME_BYTES = 0x7FFFFFFFu;
 const UInt32 INDEX_MIN_SLOTS = 64;
 
 UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
@@ -144,12 +148,14 @@ void KeyDatabase::Hash::update(const char* pszData) {
 KeyDatabase::KeyDatabase()
     : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
       _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0),
-      _nCursorName(0), _bCursorByName(false) {}
+      _pShared(nullptr), _nSharedCount(0), _nSharedCapacity(0), _nCursorName(0),
+      _bCursorByName(false) {}
 
 KeyDatabase::~KeyDatabase() {
     CMemoryMgr::Free(_pszData);
     CMemoryMgr::Free(_pHashes);
     CMemoryMgr::Free(_pIndex);
+    CMemoryMgr::Free(_pShared);
 }
 
 // Replaces the whole content by the names of the key list file pszFile. The file is read
@@ -168,6 +174,11 @@ bool KeyDatabase::readFile(const char* pszFile) {
     const DWORD nSize = GetFileSize(hFile, &nSizeHigh);
     if (nSize == 0 && nSizeHigh == 0) {
         CloseHandle(hFile);
+        return false;
+    }
+    if (nSizeHigh == 0 && nSize != INVALID_FILE_SIZE && nSize >= MAX_NAME_BYTES) {
+        CloseHandle(hFile);
+        ConsolePrint("Warning: Key list '%s' is larger than 2 GB, it is not read!", pszFile);
         return false;
     }
     if (nSizeHigh != 0 || nSize == INVALID_FILE_SIZE) {
@@ -246,6 +257,10 @@ void KeyDatabase::rebuildIndex() {
         _nIndexSlots = nSlots;
     }
     memset(_pIndex, 0, _nIndexSlots * 2 * sizeof(UInt32));
+    CMemoryMgr::Free(_pShared);
+    _pShared = nullptr;
+    _nSharedCount = 0;
+    _nSharedCapacity = 0;
     // The slots are spread over the whole index: each is asked for a while before it is filed.
     const UInt32 SLOTS_AHEAD = 16;
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
@@ -254,6 +269,70 @@ void KeyDatabase::rebuildIndex() {
         }
         indexEntry(i);
     }
+    if (_nSharedCount > 0) {
+        finishSharedList();
+    }
+}
+
+// The list is made when entry iEntry is the first to share a hash. Each entry from there on
+// lists itself and perhaps the earlier entry it is the first to share with, and no entry is
+// listed twice, so the list never grows.
+void KeyDatabase::listShared(UInt32 iEntry, UInt32 iSlot, UInt32 nOffset) {
+    if (!_pShared) {
+        const UInt32 nLater = _nKeyCount - iEntry;
+        _nSharedCapacity = nLater <= _nKeyCount / 2 ? 2 * nLater : _nKeyCount;
+        _pShared = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCapacity * sizeof(UInt64)));
+        _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
+    }
+    _pShared[_nSharedCount++] = static_cast<UInt64>(iSlot) << 32 | nOffset;
+}
+
+// Orders the shared list by slot, which stands for the hash; each hash's entries were
+// listed in the order of their names, which the stable sort keeps. Then each shared hash's
+// slot learns where they start. Only a key list holds a hash more than once (adding refuses
+// a known hash), so the list changes only when the index is rebuilt.
+void KeyDatabase::finishSharedList() {
+    UInt64* pSpare = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCount * sizeof(UInt64)));
+    _GET_HEAP_DESC(pSpare)->_nbFlags._bAllocatedUsingMgr = 1;
+    UInt32 nSlotBits = 1;
+    while ((1u << nSlotBits) < _nIndexSlots) {
+        ++nSlotBits;
+    }
+    RadixSort(_pShared, pSpare, _nSharedCount, nSlotBits,
+              [](UInt64 nRecord) { return static_cast<UInt32>(nRecord >> 32); });
+    CMemoryMgr::Free(pSpare);
+    for (UInt32 i = 0; i < _nSharedCount; ++i) {
+        const UInt32 iSlot = static_cast<UInt32>(_pShared[i] >> 32);
+        if (i == 0 || static_cast<UInt32>(_pShared[i - 1] >> 32) != iSlot) {
+            _pIndex[2 * iSlot + 1] = SHARED_TAG | i;
+        }
+    }
+}
+
+// The first entry of a shared hash from the cursor on: the first at or after the cursor's
+// entry, or else, past the last entry, the first of all. The cursor moves to it. Names
+// follow each other in the buffer in the order of their entries, so their offsets stand for
+// the entries in the shared list and the cursor. The slot gives where the hash's entries
+// start in the shared list; their end is found in steps that double, then by halves, so the
+// cost grows with the logarithm of how many share the hash.
+const char* KeyDatabase::findShared(const UInt32* pSlot) {
+    const UInt64 iSlot = static_cast<UInt64>((pSlot - _pIndex) / 2);
+    const UInt64* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG);
+    const UInt64* pEnd = _pShared + _nSharedCount;
+    const UInt64* pHigh = pGroup + 1;
+    for (size_t nStep = 1; pHigh < pEnd && (*pHigh >> 32) == iSlot; nStep *= 2) {
+        pHigh = static_cast<size_t>(pEnd - pHigh) > nStep ? pHigh + nStep : pEnd;
+    }
+    const UInt64 nSlotBits = iSlot << 32;
+    const UInt64* pGroupEnd = std::upper_bound(pGroup, pHigh, nSlotBits | 0xFFFFFFFFu);
+    const UInt32 nCursorName = _bCursorByName ? _nCursorName : _pHashes[cursorEntry()]._nOffset;
+    const UInt64* pFound = std::lower_bound(pGroup, pGroupEnd, nSlotBits | nCursorName);
+    if (pFound == pGroupEnd) {
+        pFound = pGroup;
+    }
+    _nCursorName = static_cast<UInt32>(*pFound & 0xFFFFFFFFu);
+    _bCursorByName = true;
+    return _pszData + _nCursorName;
 }
 
 // The slot of nHash, or the free slot where it would go; null without an index.
@@ -270,15 +349,21 @@ UInt32* KeyDatabase::findSlot(UInt32 nHash) const {
 }
 
 // Files entry iEntry: a new hash takes a free slot with its name; a hash held already is
-// marked as held more than once, and the search walks the entries for it.
+// marked as shared, and its entries, the first one's included, go to the shared list.
 void KeyDatabase::indexEntry(UInt32 iEntry) {
-    UInt32* pSlot = findSlot(_pHashes[iEntry]._nHash);
+    const UInt32 nHash = _pHashes[iEntry]._nHash;
+    UInt32* pSlot = findSlot(nHash);
     if (pSlot[1] == 0) {
-        pSlot[0] = _pHashes[iEntry]._nHash;
+        pSlot[0] = nHash;
         pSlot[1] = _pHashes[iEntry]._nOffset + 1;
-    } else {
-        pSlot[1] = SLOT_SHARED;
+        return;
     }
+    const UInt32 iSlot = static_cast<UInt32>((pSlot - _pIndex) / 2);
+    if ((pSlot[1] & SHARED_TAG) == 0) {
+        listShared(iEntry, iSlot, pSlot[1] - 1);
+        pSlot[1] = SHARED_TAG;
+    }
+    listShared(iEntry, iSlot, _pHashes[iEntry]._nOffset);
 }
 
 // One name per line, each ended by CR LF, in database order. False when the file cannot be
@@ -303,26 +388,17 @@ bool KeyDatabase::writeFile(const char* pszFile) {
 // Searches from the cursor on and leaves the cursor on the entry found; after a failed search
 // it is back where the search began.
 const char* KeyDatabase::getKeyName(UInt32 nHash) {
-    if (_nKeyCount == 0) {
-        return nullptr;
-    }
+    // Every database with entries has its index.
     const UInt32* pSlot = findSlot(nHash);
-    if (pSlot && pSlot[1] == 0) {
+    if (_nKeyCount == 0 || !pSlot || pSlot[1] == 0) {
         return nullptr;
     }
-    if (pSlot && pSlot[1] != SLOT_SHARED) {
-        _nCursorName = pSlot[1] - 1;
-        _bCursorByName = true;
-        return _pszData + _nCursorName;
+    if (pSlot[1] & SHARED_TAG) {
+        return findShared(pSlot);
     }
-    _nCursor = cursorEntry();
-    for (UInt32 n = 0; n < _nKeyCount; ++n) {
-        if (_pHashes[_nCursor]._nHash == nHash) {
-            return _pszData + _pHashes[_nCursor]._nOffset;
-        }
-        _nCursor = (_nCursor + 1) % _nKeyCount;
-    }
-    return nullptr;
+    _nCursorName = pSlot[1] - 1;
+    _bCursorByName = true;
+    return _pszData + _nCursorName;
 }
 
 void KeyDatabase::prefetchSlot(UInt32 nHash) const {
@@ -333,8 +409,20 @@ void KeyDatabase::prefetchSlot(UInt32 nHash) const {
 
 void KeyDatabase::prefetchName(UInt32 nHash) const {
     const UInt32* pSlot = findSlot(nHash);
-    if (pSlot && pSlot[1] != 0 && pSlot[1] != SLOT_SHARED) {
+    if (pSlot && (pSlot[1] & SHARED_TAG) != 0) {
+        Prefetch(_pShared + (pSlot[1] & ~SHARED_TAG));
+    } else if (pSlot && pSlot[1] != 0) {
         Prefetch(_pszData + pSlot[1] - 1);
+    }
+}
+
+// Two names: a name listed twice, in one case or two, is the most common sharing.
+void KeyDatabase::prefetchSharedNames(UInt32 nHash) const {
+    const UInt32* pSlot = findSlot(nHash);
+    if (pSlot && (pSlot[1] & SHARED_TAG) != 0) {
+        const UInt64* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG);
+        Prefetch(_pszData + (pGroup[0] & 0xFFFFFFFFu));
+        Prefetch(_pszData + (pGroup[1] & 0xFFFFFFFFu));
     }
 }
 
@@ -383,7 +471,13 @@ bool KeyDatabase::addKey(const char* pszKey, UInt32 nHash) {
     if (_pszData && _pHashes && getKeyName(nHash)) {
         return false;
     }
-    const UInt32 nBytes = static_cast<UInt32>(strlen(pszKey)) + 1;
+    // The names stay within MAX_NAME_BYTES, where the index can point at them; a name
+    // beyond is not added.
+    const size_t nLength = strlen(pszKey);
+    if (nLength >= MAX_NAME_BYTES - _nDataSize) {
+        return false;
+    }
+    const UInt32 nBytes = static_cast<UInt32>(nLength) + 1;
     _pszData = static_cast<char*>(growBlock(_pszData, &_nDataCapacity, _nDataSize + nBytes, 1));
     memcpy(_pszData + _nDataSize, pszKey, nBytes);
     _pHashes = static_cast<Hash*>(

@@ -35,17 +35,25 @@ public:
     bool hasRoomFor(UInt32 nNames, UInt32 nBytes) const;
     // Hints for a caller that knows which hashes it will ask for: the first starts loading
     // the index slot of a hash, the second, asked a while later for the same hash, the name
-    // it leads to. Neither changes anything, the cursor included.
+    // it leads to (or, for a hash that several names share, their entries), the third,
+    // later still, the names of a shared hash's first entries. None changes anything, the
+    // cursor included.
     void prefetchSlot(UInt32 nHash) const;
     void prefetchName(UInt32 nHash) const;
+    void prefetchSharedNames(UInt32 nHash) const;
     UInt32 getKeyCount() const { return _nKeyCount; }
 
 private:
     void parse();
     // The index: every hash held, side by side with where its name starts, so that a search
     // for a hash held once, or not at all, reads one slot (and then the name) and walks no
-    // entries. A hash held by more than one entry is marked as such, and its search walks.
+    // entries. The entries of a hash held more than once stand in the shared list, ordered by
+    // its slot and then by entry; its slot leads to them, and the first from the cursor on is
+    // found among them by halves, however many there are.
     void rebuildIndex();
+    void listShared(UInt32 iEntry, UInt32 iSlot, UInt32 nOffset);
+    void finishSharedList();
+    const char* findShared(const UInt32* pSlot);
     void indexEntry(UInt32 iEntry);
     UInt32* findSlot(UInt32 nHash) const;
     // The cursor as an entry index. A search through the index knows the name it found, not
@@ -59,9 +67,14 @@ private:
     UInt32 _nCursor;         // where the last name search stopped, unless _bCursorByName
     UInt32 _nDataCapacity;   // bytes that _pszData holds
     UInt32 _nHashCapacity;   // entries that _pHashes holds
-    UInt32* _pIndex;         // _nIndexSlots pairs of hash and tag (0 free, SLOT_SHARED, or
-                             // the name's offset + 1)
+    UInt32* _pIndex;         // _nIndexSlots pairs of hash and tag (0 free, the name's
+                             // offset + 1, or for a shared hash where its entries start in
+                             // _pShared with the top bit set)
     UInt32 _nIndexSlots;     // a power of two, at least twice the entries; 0 without index
+    UInt64* _pShared;        // _nSharedCount entries whose hash others hold too, each as
+                             // index slot << 32 | name offset, in ascending order
+    UInt32 _nSharedCount;
+    UInt32 _nSharedCapacity; // entries that _pShared holds
     UInt32 _nCursorName;     // offset of the name of the cursor's entry, if _bCursorByName
     bool _bCursorByName;     // the cursor is given by _nCursorName
 };

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -46,18 +45,6 @@ long TracerPid() {
     return strtol(pszField + sizeof(s_szField) - 1, nullptr, 10);
 }
 
-uint64_t MonotonicMs() {
-    if (g_PlatformHooks.pfnMonotonicMs != nullptr) {
-        return g_PlatformHooks.pfnMonotonicMs();
-    }
-    // The coarse clock reads the kernel's tick without asking the hardware: a few
-    // milliseconds of resolution are plenty for an age of 100 ms.
-    struct timespec now = {};
-    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
-    return static_cast<uint64_t>(now.tv_sec) * 1000u +
-           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
-}
-
 // A forked child is a new process, which its parent's tracer does not follow: it looks anew.
 void ForgetTracer() {
     s_bTracerKnown = false;
@@ -71,7 +58,7 @@ ForkWatch s_forkWatch;
 // Whether a tracer is attached: looked up at most every TRACER_REFRESH_MS, so a debugger
 // that attaches sees the output from then on, at the latest after that time.
 bool IsTraced() {
-    const uint64_t nNow = MonotonicMs();
+    const uint64_t nNow = GetTickCount64();
     if (!s_bTracerKnown || nNow - s_nLookedAtMs >= TRACER_REFRESH_MS || nNow < s_nLookedAtMs) {
         s_bTraced = TracerPid() != 0;
         s_nLookedAtMs = nNow;

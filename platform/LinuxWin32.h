@@ -70,6 +70,12 @@ typedef const char* LPCSTR;
 #define ERROR_NO_MORE_FILES 18
 #define ERROR_GEN_FAILURE 31
 
+// Standard handles and console code pages.
+#define STD_INPUT_HANDLE ((DWORD)-10)
+#define STD_OUTPUT_HANDLE ((DWORD)-11)
+#define STD_ERROR_HANDLE ((DWORD)-12)
+#define CP_UTF8 65001
+
 // MessageBoxA styles and answers.
 #define MB_CANCELTRYCONTINUE 0x00000006u
 #define MB_ICONHAND 0x00000010u
@@ -172,3 +178,12 @@ void DebugBreak();
 DWORD FormatMessageA(DWORD nFlags, const void* pSource, DWORD nMessageId, DWORD nLanguageId,
                      char* pszBuffer, DWORD nSize, void* pArguments);
 int MessageBoxA(HWND hOwner, LPCSTR pszText, LPCSTR pszCaption, UINT nType);
+uint64_t GetTickCount64();
+
+// The console: the standard handles stand for standard input, output and error. A terminal
+// has a console mode; its output code page is CP_UTF8 under a UTF-8 locale, else 1252 (its
+// bytes are passed as they are), and it cannot be changed.
+HANDLE GetStdHandle(DWORD nWhich);
+BOOL GetConsoleMode(HANDLE hConsole, DWORD* pnMode);
+UINT GetConsoleOutputCP();
+BOOL SetConsoleOutputCP(UINT nCodePage);

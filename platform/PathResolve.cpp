@@ -2,7 +2,7 @@
 // same length as the name asked for, so resolution rewrites the path in place.
 #include "platform/PathResolve.h"
 
-#include "platform/AsciiText.h"
+#include "platform/FolderNames.h"
 #include "platform/SysCall.h"
 
 #include <cstdio>
@@ -10,60 +10,26 @@
 
 namespace {
 
-constexpr size_t NAME_BYTES = 256;  // a folder entry's name with its NUL
-
 bool IsSeparator(char c) {
     return c == '/' || c == '\\';
-}
-
-// Looks in the folder pszFolder for the entry whose name equals pszName with case ignored;
-// of several, the first in byte order. The match goes into szMatch (NAME_BYTES).
-// ERROR_FILE_NOT_FOUND when no entry matches.
-DWORD FindNoCase(const char* pszFolder, const char* pszName, char* szMatch) {
-    DIR* pDir = nullptr;
-    DWORD nError = SysOpenDir(pszFolder, false, &pDir);
-    if (nError != ERROR_SUCCESS) {
-        return nError;
-    }
-    bool bFound = false;
-    for (;;) {
-        struct dirent* pEntry = nullptr;
-        nError = SysReadDir(pDir, &pEntry);
-        if (nError != ERROR_SUCCESS || pEntry == nullptr) {
-            break;
-        }
-        if (!EqualsNoCase(pEntry->d_name, pszName)) {
-            continue;
-        }
-        if (!bFound || strcmp(pEntry->d_name, szMatch) < 0) {
-            // A match has the length of pszName, which came from a path that fits.
-            snprintf(szMatch, NAME_BYTES, "%s", pEntry->d_name);
-            bFound = true;
-        }
-    }
-    SysCloseDir(pDir);
-    if (nError != ERROR_SUCCESS) {
-        return nError;
-    }
-    return bFound ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
 }
 
 // Replaces the name that starts at iName (and ends at the path's NUL) by its case-insensitive
 // match in the folder before it. ERROR_FILE_NOT_FOUND when there is none.
 DWORD MatchComponent(char* pszPath, size_t iName) {
     const char* pszName = pszPath + iName;
-    if (strlen(pszName) >= NAME_BYTES) {
+    if (strlen(pszName) >= FOLDER_NAME_BYTES) {
         return ERROR_FILENAME_EXCED_RANGE;
     }
-    char szMatch[NAME_BYTES];
+    char szMatch[FOLDER_NAME_BYTES];
     DWORD nError;
     if (iName == 0) {
-        nError = FindNoCase(".", pszName, szMatch);
+        nError = FindNameNoCase(".", pszName, szMatch);
     } else if (iName == 1) {
-        nError = FindNoCase("/", pszName, szMatch);
+        nError = FindNameNoCase("/", pszName, szMatch);
     } else {
         pszPath[iName - 1] = '\0';
-        nError = FindNoCase(pszPath, pszName, szMatch);
+        nError = FindNameNoCase(pszPath, pszName, szMatch);
         pszPath[iName - 1] = '/';
     }
     if (nError == ERROR_SUCCESS) {

@@ -31,7 +31,8 @@ struct PlatformHooks {
     // Called before each failable system call; a non-zero result fails the call with that
     // Win32 error code, 0 lets it run.
     DWORD (*pfnFault)(PlatformOp eOp);
-    // Replaces the monotonic clock (milliseconds) by which the debugger check ages.
+    // Replaces the monotonic clock of GetTickCount64 (milliseconds), by which the debugger
+    // check and the console's flushes age.
     uint64_t (*pfnMonotonicMs)();
 };
 

@@ -1,5 +1,8 @@
-// GetLocalTime: the wall clock in the local time zone, to the millisecond.
+// GetLocalTime: the wall clock in the local time zone, to the millisecond; GetTickCount64: the
+// monotonic clock in milliseconds.
 #include "platform/Win32.h"
+
+#include "platform/TestHooks.h"
 
 #include <cstring>
 #include <ctime>
@@ -47,4 +50,16 @@ void GetLocalTime(SYSTEMTIME* pTime) {
     pTime->wMinute = static_cast<WORD>(local.tm_min);
     pTime->wSecond = static_cast<WORD>(local.tm_sec);
     pTime->wMilliseconds = static_cast<WORD>(now.tv_nsec / 1000000);
+}
+
+uint64_t GetTickCount64() {
+    if (g_PlatformHooks.pfnMonotonicMs != nullptr) {
+        return g_PlatformHooks.pfnMonotonicMs();
+    }
+    // The coarse clock reads the kernel's tick without asking the hardware: a few
+    // milliseconds of resolution are plenty for the ages of 100 ms that its callers measure.
+    struct timespec now = {};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<uint64_t>(now.tv_sec) * 1000u +
+           static_cast<uint64_t>(now.tv_nsec) / 1000000u;
 }

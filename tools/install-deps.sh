@@ -1,15 +1,14 @@
 #!/bin/sh
-# Installs the Debian packages that the build and the tests need, when any is missing; with
+# Installs the Debian packages that the build and the tests need (GNU gettext among them, the
+# tests' oracle), when any is missing; with
 # the argument "bench" also those of the corpus benchmark (GNU gettext as the anchor, GNU time
-# for the peak memory, hyperfine for the timing), with "fuzz" clang and its runtime libraries
+# for the peak memory, python3 for the corpus), with "fuzz" clang and its runtime libraries
 # (libFuzzer, the sanitizers), with "windows" the cross compiler, GoogleTest's sources
 # and wine64 of the Windows build and its tests.
 set -e
 need=""
 if [ "${1-}" = "bench" ]; then
-    command -v msgfmt >/dev/null 2>&1 || need="$need gettext"
     [ -x /usr/bin/time ] || need="$need time"
-    command -v hyperfine >/dev/null 2>&1 || need="$need hyperfine"
     command -v python3 >/dev/null 2>&1 || need="$need python3"
 fi
 if [ "${1-}" = "fuzz" ]; then
@@ -23,6 +22,8 @@ if [ "${1-}" = "windows" ]; then
     command -v wine64 >/dev/null 2>&1 || [ -x /usr/lib/wine/wine64 ] || need="$need wine64"
 fi
 command -v cmake >/dev/null 2>&1 || need="$need cmake"
+# gettext's msgfmt is the oracle of the printf checks of translated texts.
+command -v msgfmt >/dev/null 2>&1 || need="$need gettext"
 command -v g++ >/dev/null 2>&1 || need="$need g++"
 command -v make >/dev/null 2>&1 || need="$need make"
 [ -f /usr/include/gtest/gtest.h ] || need="$need libgtest-dev"

@@ -242,7 +242,7 @@ void addUpdateTable(TevFile* pUpdate, const TevFile* pRef, int iRef, const TevFi
 }  // namespace
 
 void pairTables(const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
-                const char* pszTrans, TablePairs* pPairs) {
+                const char* pszTrans, TablePairs* pPairs, bool bSay) {
     for (int i = 0; i < TEV_MAX_TABLES; ++i) {
         pPairs->_aRefToTrans[i] = -1;
         pPairs->_aTransToRef[i] = -1;
@@ -259,7 +259,7 @@ void pairTables(const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
             }
             pPairs->_aRefToTrans[i] = iTrans;
             pPairs->_aTransToRef[iTrans] = i;
-            if (bNoCase) {
+            if (bNoCase && bSay) {
                 ConsolePrint(
                     "Warning: Table '%s' of '%s' and table '%s' of '%s' differ only in "
                     "letter case, taken as one table!",

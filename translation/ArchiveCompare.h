@@ -8,14 +8,15 @@
 class KeyDatabase;
 
 // The tables of two archives paired by name: the same name first, then the same name without
-// letter case (said in a warning, as the tool matches tables elsewhere); each table pairs at
-// most once. The partner's id, or -1 for a table that only one archive holds.
+// letter case (said in a warning, as the tool matches tables elsewhere, unless bSay is false
+// because another step of the run says it); each table pairs at most once. The partner's id,
+// or -1 for a table that only one archive holds.
 struct TablePairs {
     int _aRefToTrans[TEV_MAX_TABLES];
     int _aTransToRef[TEV_MAX_TABLES];
 };
 void pairTables(const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
-                const char* pszTrans, TablePairs* pPairs);
+                const char* pszTrans, TablePairs* pPairs, bool bSay = true);
 
 // Prints table by table what the archives hold in common and apart, with each missing and
 // each extra key by the name pNames gives it, then the totals. True when the translation

@@ -2,6 +2,7 @@
 // running a job.
 #include "app/CommandLine.h"
 #include "tests/support/TestSupport.h"
+#include "translation/TextChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@
 namespace {
 
 // Splits a command line at blanks; the program's own name comes first. The words live until
-// the next parse, since the record's pszRefused points into them.
+// the next parse, since the record points into them (the argument that a refusal names).
 CommandLine parse(const std::string& sArgs, ParseVerdict* peVerdict) {
     static std::vector<std::string> s_aWords;
     std::vector<std::string>& aWords = s_aWords;
@@ -62,6 +63,9 @@ TEST(CommandLineTest, ArgumentsGiveTheirRecord) {
         {"--compare R.tev T.tev", MODE_COMPARE, "T.tev", "keys.txt", "", "", "R.tev"},
         {"--UPDATE R.tev T.tev --out U", MODE_UPDATE, "T.tev", "keys.txt", "U", "", "R.tev"},
         {"--update R.tev T.tev --list", MODE_UPDATE, "T.tev", "keys.txt", "", "", "R.tev"},
+        {"--check T/ --REF R.tev", MODE_CHECK, "T", "keys.txt", "", "", "R.tev"},
+        {"--ref R.tev --no-check tags --check T.txt", MODE_CHECK, "T.txt", "keys.txt", "", "",
+         "R.tev"},
     };
     for (const RunCase& c : aCases) {
         ParseVerdict eVerdict = PARSE_USAGE;
@@ -113,6 +117,13 @@ TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
         {"--update", PARSE_NEEDS_TWO, "--update"},
         {"--compare R.tev T/", PARSE_NOT_ARCHIVES, nullptr},
         {"--update R.txt T.tev", PARSE_NOT_ARCHIVES, nullptr},
+        {"--check T/ --ref", PARSE_LACKS_ARGUMENT, "--ref"},
+        {"--compare R.tev T.tev --NO-CHECK", PARSE_LACKS_ARGUMENT, "--NO-CHECK"},
+        {"--check T/ --ref R.txt", PARSE_REF_NOT_ARCHIVE, nullptr},
+        {"T/ --ref R.tev", PARSE_REF_WITHOUT_CHECK, nullptr},
+        {"--compare R.tev T.tev --ref R.tev", PARSE_REF_WITHOUT_CHECK, nullptr},
+        {"--check --list T/ --ref R.tev", PARSE_REF_WITHOUT_CHECK, nullptr},
+        {"--compare R.tev T.tev --no-check tags,colours", PARSE_UNKNOWN_CHECK, nullptr},
         // One dash too few, or a letter for an option: refused as an unknown option, not
         // taken as the input path.
         {"-utf8 A.TXT", PARSE_UNKNOWN_OPTION, "-utf8"},
@@ -151,6 +162,26 @@ TEST(CommandLineTest, TooLongPathIsRefused) {
     EXPECT_NE(capture.console().find("is too long (at most 259 characters)!"), std::string::npos);
     parse(std::string(259, 'x'), &eVerdict);
     EXPECT_EQ(eVerdict, PARSE_RUN);
+}
+
+// --no-check switches families off, once or in several lists; all are on otherwise.
+TEST(CommandLineTest, NoCheckSwitchesFamiliesOff) {
+    const struct {
+        const char* pszArgs;
+        unsigned nChecks;
+    } aCases[] = {
+        {"--compare R.tev T.tev", TEXT_CHECK_ALL},
+        {"--compare R.tev T.tev --no-check placeholders",
+         TEXT_CHECK_BRACES | TEXT_CHECK_TAGS | TEXT_CHECK_BLANKS},
+        {"--no-check Tags,blanks --update R.tev T.tev --no-check braces",
+         TEXT_CHECK_PLACEHOLDERS},
+    };
+    for (const auto& c : aCases) {
+        ParseVerdict eVerdict = PARSE_USAGE;
+        const CommandLine line = parse(c.pszArgs, &eVerdict);
+        EXPECT_EQ(eVerdict, PARSE_RUN) << c.pszArgs;
+        EXPECT_EQ(line.nTextChecks, c.nChecks) << c.pszArgs;
+    }
 }
 
 // --keys, --out and --writekeys as the last argument: the record says so, the run goes on.

@@ -47,7 +47,11 @@ const char* const USAGE =
     "   --compare REF.TEV TRANS.TEV\n"
     "     say which keys of the game's archive a translation lacks and which it has extra\n"
     "   --update REF.TEV TRANS.TEV\n"
-    "     write the translation's sources with the game's new texts added\n";
+    "     write the translation's sources with the game's new texts added\n"
+    "   --check SOURCES --ref REF.TEV\n"
+    "     also check each text against the game's: placeholders, braces, tags, blanks\n"
+    "   --no-check NAME,...\n"
+    "     leave out these checks of texts (with --compare, --update, --ref)\n";
 
 class ToolTest : public ToolFolder {};
 

@@ -626,3 +626,52 @@ TEST_F(CompilerTest, FailedReadIsAnErrorAndTheTableStaysEmpty) {
 }
 
 }  // namespace
+
+namespace {
+
+// The line of each value's label, kept when asked for, is found from the value after the
+// compilation; a value without a label (text before the first one) gives its text's line.
+TEST_F(CompilerTest, KeptLinesNameEachValuesLabel) {
+    _file.keepSourceLines();
+    ASSERT_TRUE(compile("lead\r\n{ note\r\n}\r\n[A]x\r\n\r\n[B]\r\ny\r\n[C][D]z"));
+    ASSERT_TRUE(compile("[E]w", "OTHER"));
+    const struct {
+        int iTable;
+        const char* pszLabel;
+        UInt32 nLine;
+    } aExpected[] = {{0, "A", 4}, {0, "B", 6}, {0, "D", 8}, {1, "E", 1}};
+    for (const auto& expected : aExpected) {
+        bool bFound = false;
+        const KeyEntry* pKey = _file.getKeys(expected.iTable)->Search(expected.pszLabel, &bFound);
+        ASSERT_NE(pKey, nullptr) << expected.pszLabel;
+        const char* pszPath = nullptr;
+        UInt32 nLine = 0;
+        EXPECT_TRUE(_file.getSourceLine(pKey->_pValue, &pszPath, &nLine)) << expected.pszLabel;
+        EXPECT_EQ(nLine, expected.nLine) << expected.pszLabel;
+        EXPECT_STREQ(pszPath, "source.txt");
+    }
+    const KeyEntry* pLead = nullptr;
+    for (UInt32 i = 0; i < _file.getKeys(0)->_nCount; ++i) {
+        pLead = _file.getKeys(0)->_pKeys[i]._nHash == 0 ? &_file.getKeys(0)->_pKeys[i] : pLead;
+    }
+    const char* pszPath = nullptr;
+    UInt32 nLine = 0;
+    ASSERT_NE(pLead, nullptr);
+    EXPECT_TRUE(_file.getSourceLine(pLead->_pValue, &pszPath, &nLine));
+    EXPECT_EQ(nLine, 1u);
+    const TevChar aElsewhere[] = {'x', 0};
+    EXPECT_FALSE(_file.getSourceLine(aElsewhere, &pszPath, &nLine));
+    EXPECT_EQ(pszPath, nullptr);
+}
+
+TEST_F(CompilerTest, NoLinesAreKeptUnlessAsked) {
+    ASSERT_TRUE(compile("[A]x"));
+    bool bFound = false;
+    const KeyEntry* pKey = _file.getKeys(0)->Search("A", &bFound);
+    ASSERT_NE(pKey, nullptr);
+    const char* pszPath = nullptr;
+    UInt32 nLine = 0;
+    EXPECT_FALSE(_file.getSourceLine(pKey->_pValue, &pszPath, &nLine));
+}
+
+}  // namespace

@@ -67,6 +67,32 @@ TEST_F(LogTest, EachLineOfATextIsOneLogLine) {
         << logText();
 }
 
+uint64_t frozenTick() {
+    return 5000;
+}
+
+// While the tick stands still the clock is not read again: every line has the same stamp.
+TEST_F(LogTest, LinesWithinOneTickShareTheirTimestamp) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "the real Windows clock has no test hook";
+#endif
+    ASSERT_EQ(CLog::OpenLogFile(), 0);
+    uint64_t (*pPrevious)() = g_PlatformHooks.pfnMonotonicMs;
+    g_PlatformHooks.pfnMonotonicMs = &frozenTick;
+    for (int i = 0; i < 200; ++i) {
+        ConsolePrint("line %d", i);
+    }
+    g_PlatformHooks.pfnMonotonicMs = pPrevious;
+    const std::string sLog = logText();
+    const std::string sFirstStamp = sLog.substr(0, 25);
+    size_t nLines = 0;
+    for (size_t i = 0; i < sLog.size(); i = sLog.find('\n', i) + 1) {
+        EXPECT_EQ(sLog.substr(i, 25), sFirstStamp);
+        ++nLines;
+    }
+    EXPECT_EQ(nLines, 200u);
+}
+
 TEST_F(LogTest, ErrorPrintCarriesTheErrorWord) {
     OutputCapture capture;
     ConsoleLog.PrintError("Failed to read '%s'!\n", "AMERICAN");

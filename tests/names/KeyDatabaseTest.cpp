@@ -213,6 +213,52 @@ TEST_F(KeyDatabaseTest, SearchesMatchAWalkFromTheCursor) {
     }
 }
 
+// Names share a hash in three ways: listed twice, listed in another letter case, and a real
+// collision (N29685295 and N32060020). Each search still gives the first entry from the
+// cursor on, which the case of the name found shows.
+TEST_F(KeyDatabaseTest, SharedHashesGiveTheFirstEntryFromTheCursor) {
+    std::vector<std::string> aNames;
+    std::string sFile;
+    for (int i = 0; i < 2000; ++i) {
+        const std::string sName = "Name" + std::to_string(i % 500);
+        switch (i % 4) {
+        case 0: aNames.push_back(sName); break;
+        case 1: aNames.push_back("name" + std::to_string(i % 500)); break;
+        case 2: aNames.push_back(i % 8 == 2 ? "N29685295" : "N32060020"); break;
+        default: aNames.push_back("NAME" + std::to_string(i % 500)); break;
+        }
+        sFile += aNames.back() + " ";
+    }
+    KeyDatabase database;
+    ASSERT_TRUE(database.readFile(writeKeyList(sFile).c_str()));
+    size_t iCursor = 0;
+    unsigned int nSeed = 11;
+    for (int nStep = 0; nStep < 4000; ++nStep) {
+        nSeed = nSeed * 1103515245u + 12345u;
+        const UInt32 nPick = (nSeed >> 8) % 600;
+        const std::string sWanted = nPick < 550 ? "NAME" + std::to_string(nPick) : "N29685295";
+        const UInt32 nHash = hashKeyName(sWanted.c_str());
+        const char* pszExpected = nullptr;
+        for (size_t n = 0; n < aNames.size(); ++n) {
+            const size_t i = (iCursor + n) % aNames.size();
+            if (hashKeyName(aNames[i].c_str()) == nHash) {
+                iCursor = i;
+                pszExpected = aNames[i].c_str();
+                break;
+            }
+        }
+        const char* pszFound = database.getKeyName(nHash);
+        ASSERT_EQ(pszFound == nullptr, pszExpected == nullptr) << sWanted;
+        if (pszFound) {
+            ASSERT_STREQ(pszFound, pszExpected) << "step " << nStep;
+        }
+    }
+    // Adding a name of a shared hash adds nothing and keeps the order of the search.
+    EXPECT_FALSE(database.addKey("nAmE7"));
+    EXPECT_TRUE(database.addKey("Fresh"));
+    EXPECT_STREQ(database.getKeyName(hashKeyName("Fresh")), "Fresh");
+}
+
 TEST_F(KeyDatabaseTest, ManyAddedNamesStayFindable) {
     KeyDatabase database;
     for (int i = 0; i < 60000; ++i) {

@@ -3,7 +3,10 @@
 
 #include "tests/platform/PlatformTestSupport.h"
 
+#include <cstdio>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -154,6 +157,47 @@ TEST_F(PathResolveTest, ResolvePathReportsWhetherTheLastNameExists) {
     EXPECT_STREQ(path.szPath, "Data/Other");
     EXPECT_FALSE(path.bExists);
     EXPECT_EQ(LocatePath("nope\\Other", &path), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+}
+
+// A folder is listed once and then kept: what the run itself creates, renames and removes,
+// and what another process creates after the first look, are all found with case ignored.
+TEST_F(PathResolveTest, KeptFolderFollowsEveryChange) {
+    MakeFolder("out");
+    MakeFile("out/Old.txt", "old");
+    EXPECT_EQ(ReadThrough("OUT\\old.TXT"), "old");
+    EXPECT_EQ(ReadThrough("out\\missing.txt"), "<error 2>");
+
+    HANDLE hFile = CreateFileA("out\\New.Txt", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+                               nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(hFile, INVALID_HANDLE_VALUE);
+    DWORD nWritten = 0;
+    EXPECT_TRUE(WriteFile(hFile, "new", 3, &nWritten, nullptr));
+    CloseHandle(hFile);
+    EXPECT_EQ(ReadThrough("out\\NEW.TXT"), "new");
+
+    ASSERT_TRUE(MoveFileExA("out\\new.txt", "out\\Moved.txt", MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(ReadThrough("out\\NEW.TXT"), "<error 2>");
+    EXPECT_EQ(ReadThrough("out\\moved.TXT"), "new");
+    ASSERT_TRUE(DeleteFileA("out\\MOVED.txt"));
+    EXPECT_EQ(ReadThrough("out\\moved.TXT"), "<error 2>");
+
+    // Another process, after the folder was listed.
+    const pid_t nChild = fork();
+    if (nChild == 0) {
+        FILE* pFile = fopen("out/Other.TXT", "w");
+        _exit(pFile != nullptr && fputs("other", pFile) >= 0 && fclose(pFile) == 0 ? 0 : 1);
+    }
+    int nStatus = -1;
+    ASSERT_EQ(waitpid(nChild, &nStatus, 0), nChild);
+    ASSERT_EQ(nStatus, 0);
+    EXPECT_EQ(ReadThrough("OUT\\other.txt"), "other");
+    // And a folder removed and made again is a new folder.
+    std::filesystem::remove_all("out");
+    MakeFolder("out");
+    MakeFile("out/b.TXT", "b");
+    MakeFile("out/B.txt", "B");
+    EXPECT_EQ(ReadThrough("out\\old.txt"), "<error 2>");
+    EXPECT_EQ(ReadThrough("out\\b.txt"), "B");
 }
 
 }  // namespace

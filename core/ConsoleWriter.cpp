@@ -1,0 +1,94 @@
+// The console writer: standard output in blocks of lines, in the console's characters.
+#include "core/ConsoleWriter.h"
+
+#include "core/Log.h"
+#include "core/SourceEncoding.h"
+#include "platform/Win32.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+const UINT CONSOLE_CODE_PAGE = 1252;
+const size_t CONSOLE_BUFFER_BYTES = 65536;  // lines gathered between two flushes at most
+const size_t UTF8_CHUNK_BYTES = 1024;
+
+CConsoleWriter s_writer;
+char s_aConsoleBuffer[CONSOLE_BUFFER_BYTES];
+UINT s_nOldCodePage = 0;  // the console's code page before the program set it, or 0
+
+bool isConsole(DWORD nWhich) {
+    const HANDLE hConsole = GetStdHandle(nWhich);
+    DWORD nMode = 0;
+    return hConsole != nullptr && hConsole != INVALID_HANDLE_VALUE &&
+           GetConsoleMode(hConsole, &nMode) != FALSE;
+}
+
+// Gives the console back the characters it had, for whatever runs in it next.
+void restoreCodePage() {
+    fflush(stdout);
+    SetConsoleOutputCP(s_nOldCodePage);
+}
+
+}  // namespace
+
+CConsoleWriter::CConsoleWriter() : _pStream(nullptr), _bUtf8(false), _nFlushedMs(0) {}
+
+void CConsoleWriter::Open(FILE* pStream, bool bUtf8) {
+    _pStream = pStream;
+    _bUtf8 = bUtf8;
+    _nFlushedMs = GetTickCount64();
+}
+
+void CConsoleWriter::Write(const char* pszText) {
+    if (!_pStream) {
+        return;
+    }
+    const size_t nLength = strlen(pszText);
+    if (!_bUtf8) {
+        fwrite(pszText, 1, nLength, _pStream);
+    } else {
+        char aChunk[UTF8_CHUNK_BYTES];
+        size_t nChunk = 0;
+        for (size_t i = 0; i < nLength; ++i) {
+            const UInt8 nByte = static_cast<UInt8>(pszText[i]);
+            if (nByte < 0x80) {
+                aChunk[nChunk++] = static_cast<char>(nByte);
+            } else {
+                nChunk += encodeUtf8(cp1252ToUnicode(nByte), aChunk + nChunk);
+            }
+            if (nChunk + 4 > sizeof(aChunk)) {
+                fwrite(aChunk, 1, nChunk, _pStream);
+                nChunk = 0;
+            }
+        }
+        fwrite(aChunk, 1, nChunk, _pStream);
+    }
+    const UInt64 nNow = GetTickCount64();
+    if (nNow - _nFlushedMs >= FLUSH_MS || nNow < _nFlushedMs || IsDebuggerPresent()) {
+        fflush(_pStream);
+        _nFlushedMs = nNow;
+    }
+}
+
+void InstallConsoleWriter() {
+    bool bUtf8 = false;
+    if (isConsole(STD_OUTPUT_HANDLE)) {
+        // A terminal would take each line in a write of its own.
+        setvbuf(stdout, s_aConsoleBuffer, _IOFBF, sizeof(s_aConsoleBuffer));
+        const UINT nCodePage = GetConsoleOutputCP();
+        if (nCodePage != CONSOLE_CODE_PAGE && SetConsoleOutputCP(CONSOLE_CODE_PAGE)) {
+            s_nOldCodePage = nCodePage;
+            atexit(&restoreCodePage);
+        } else {
+            bUtf8 = nCodePage == CP_UTF8;
+        }
+    }
+    s_writer.Open(stdout, bUtf8);
+    ConsoleLog.SetEcho(&WriteConsoleText);
+}
+
+void WriteConsoleText(const char* pszText) {
+    s_writer.Write(pszText);
+}
