@@ -206,8 +206,7 @@ void CTextChecks::SetLabelNamer(TextLabelNamer pfnNamer, void* pContext) {
 
 UInt32 CTextChecks::Check(const TevChar* pGame, UInt32 nGameChars, const TevChar* pTrans,
                           UInt32 nTransChars, const char* pszTable, const char* pszLabel) {
-    // Most texts of a translation differ from the game's; those that do not cannot differ in
-    // any part either.
+    // A text left as the game has it cannot differ from it in any part.
     if (nGameChars == nTransChars &&
         (nGameChars == 0 || memcmp(pGame, pTrans, nGameChars * sizeof(TevChar)) == 0)) {
         return 0;
