@@ -58,6 +58,9 @@ char* pathOption(const char* pszArg, CommandLine* pLine) {
     if (EqualsNoCase(pszArg, "--writekeys")) {
         return pLine->szWriteKeys;
     }
+    if (EqualsNoCase(pszArg, "--since")) {
+        return pLine->szSince;
+    }
     return nullptr;
 }
 
@@ -106,6 +109,10 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     bool bArgumentsFit = true;
     bool bChecksKnown = true;
     bool bVersion = false;
+    // The arguments that named the game's archives, for a refusal to name (the record's own
+    // buffers do not outlive a copy of it).
+    const char* pszReferenceArg = nullptr;
+    const char* pszSinceArg = nullptr;
     for (int i = 1; i < iArgC; ++i) {
         const char* pszArg = ppszArgV[i];
         char* pszPath = pathOption(pszArg, pLine);
@@ -114,6 +121,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
         }
         if (pszPath) {
             if (i + 1 < iArgC) {
+                pszSinceArg = pszPath == pLine->szSince ? ppszArgV[i + 1] : pszSinceArg;
                 bArgumentsFit = copyPath(pszPath, PATH_SIZE, ppszArgV[++i]) && bArgumentsFit;
             } else {
                 pLine->bLacksArgument = true;
@@ -142,6 +150,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
             }
             pLine->bCompare = EqualsNoCase(pszArg, "--compare");
             pLine->bUpdate = !pLine->bCompare;
+            pszReferenceArg = ppszArgV[i + 1];
             bArgumentsFit = copyPath(pLine->szReference, PATH_SIZE, ppszArgV[i + 1]) &&
                             takeInputPath(pLine->szFile, ppszArgV[i + 2]) && bArgumentsFit;
             i += 2;
@@ -152,7 +161,9 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
             bArgumentsFit = takeInputPath(pLine->szFile, pszArg) && bArgumentsFit;
         }
     }
-    pLine->bDecompile = pLine->bDecompile || pLine->bUpdate;
+    // The update of an archive writes its sources as a decompilation does; that of sources
+    // edits them in place.
+    pLine->bDecompile = pLine->bDecompile || (pLine->bUpdate && hasTevExtension(pLine->szFile));
     pLine->eMode = pickMode(*pLine);
     if (!bArgumentsFit) {
         return PARSE_TOO_LONG;
@@ -169,9 +180,16 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
     if (pLine->bRef && !hasTevExtension(pLine->szReference)) {
         return PARSE_REF_NOT_ARCHIVE;
     }
-    if (pLine->szReference[0] != '\0' && !pLine->bRef &&
-        (!hasTevExtension(pLine->szReference) || !hasTevExtension(pLine->szFile))) {
-        return PARSE_NOT_ARCHIVES;
+    // The game's archives must be archives; the translation may be one or its sources.
+    if (pLine->szSince[0] != '\0' && !pLine->bCompare && !pLine->bUpdate) {
+        return PARSE_SINCE_ALONE;
+    }
+    const char* const apszArchives[] = {pszReferenceArg, pszSinceArg};
+    for (const char* pszArchive : apszArchives) {
+        if (pszArchive && !hasTevExtension(pszArchive)) {
+            pLine->pszRefused = pszArchive;
+            return PARSE_NOT_ARCHIVES;
+        }
     }
     return PARSE_RUN;
 }

@@ -24,11 +24,12 @@ enum ParseVerdict {
     PARSE_UNKNOWN_OPTION,   // an argument that starts with '-', is no option and no file
     PARSE_TOO_LONG,         // a path did not fit its buffer (said as it was met)
     PARSE_NEEDS_TWO,        // --compare/--update without two archives behind it
-    PARSE_NOT_ARCHIVES,     // --compare/--update of something other than two .tev files
+    PARSE_NOT_ARCHIVES,     // the game's archive of --compare/--update, or --since, is no .tev
     PARSE_LACKS_ARGUMENT,   // --ref or --no-check as the last argument
     PARSE_UNKNOWN_CHECK,    // --no-check names no family of checks (said as it was met)
     PARSE_REF_NOT_ARCHIVE,  // --ref of something other than a .tev file
-    PARSE_REF_WITHOUT_CHECK // --ref without --check, or with a job other than the check
+    PARSE_REF_WITHOUT_CHECK,// --ref without --check, or with a job other than the check
+    PARSE_SINCE_ALONE       // --since without --compare or --update
 };
 
 struct CommandLine {
@@ -39,7 +40,8 @@ struct CommandLine {
     char szOut[PATH_SIZE];        // --out, or empty
     char szWriteKeys[PATH_SIZE];  // --writekeys, or empty
     char szReference[PATH_SIZE];  // the game's archive of --compare/--update/--ref, or empty
-    bool bDecompile;              // --decompile (also set by --update)
+    char szSince[PATH_SIZE];      // --since: the game's archive the translation was made from
+    bool bDecompile;              // --decompile (also set by --update of an archive)
     bool bTabl;                   // --tabl
     bool bUtf8;                   // --utf8
     bool bList;                   // --list

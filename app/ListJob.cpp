@@ -5,6 +5,8 @@
 #include "app/Paths.h"
 #include "app/RunInputs.h"
 #include "archive/TevFile.h"
+#include "translation/MarkCheck.h"
+#include "translation/SourceSet.h"
 
 JobOutcome runListJob(const CommandLine& line) {
     CRunInputs inputs(line);
@@ -19,5 +21,13 @@ JobOutcome runListJob(const CommandLine& line) {
     } else {
         bDone = compileSources(pFile, line, &inputs);
     }
-    return finishJob(pFile, line, &inputs, bDone);
+    // Sources: after their tables, how many texts of each carry the marks of an update.
+    CSourceSet sources;
+    const bool bMarks = bDone && inputs.IsWhole() && !hasTevExtension(line.szFile) &&
+                        !line.bDecompile && sources.Load(line.szFile, nullptr);
+    const JobOutcome eOutcome = finishJob(pFile, line, &inputs, bDone);
+    if (bMarks) {
+        checkSourceMarks(sources, false, true);
+    }
+    return eOutcome;
 }

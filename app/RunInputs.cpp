@@ -48,12 +48,12 @@ UInt32 probeInput(const char* pszName, UInt32* pnBytes) {
 
 CRunInputs::CRunInputs(const CommandLine& line)
     : _line(line), _bWhole(true), _bKeysRead(false), _bKeysFound(false),
-      _damage{false, 0, 0}, _referenceDamage{false, 0, 0} {
+      _damage{false, 0, 0}, _referenceDamage{false, 0, 0}, _sinceDamage{false, 0, 0} {
     _szKeys[0] = '\0';
     _szMissions[0] = '\0';
 }
 
-void CRunInputs::Load(TevFile* pFile, TevFile* pReference) {
+void CRunInputs::Load(TevFile* pFile, TevFile* pReference, TevFile* pSince) {
     const char* szFile = _line.szFile;
     if (isArchiveInput(szFile)) {
         Take(_files.AddInput(szFile, true));
@@ -63,12 +63,10 @@ void CRunInputs::Load(TevFile* pFile, TevFile* pReference) {
         _damage = getArchiveDamage(pFile);
     }
     if (pReference) {
-        // The game's archive is only ever read: a missing one is not created.
-        const char* szReference = _line.szReference;
-        ConsolePrint("Opening '%s'\n", szReference);
-        Take(_files.AddInput(szReference, true));
-        Take(pReference->openFileToRead(szReference) && pReference->wasReadWhole());
-        _referenceDamage = getArchiveDamage(pReference);
+        _referenceDamage = loadGameArchive(pReference, _line.szReference);
+    }
+    if (pSince) {
+        _sinceDamage = loadGameArchive(pSince, _line.szSince);
     }
     loadLists(pFile);
 }
@@ -105,6 +103,14 @@ void CRunInputs::SayWhenNoKeyList() const {
     }
 }
 
+ArchiveDamage CRunInputs::loadGameArchive(TevFile* pArchive, const char* pszPath) {
+    ConsolePrint("Opening '%s'\n", pszPath);
+    Take(_files.AddInput(pszPath, true));
+    // The game's archives are only ever read: a missing one is not created.
+    Take(pArchive->openFileToRead(pszPath) && pArchive->wasReadWhole());
+    return getArchiveDamage(pArchive);
+}
+
 void CRunInputs::loadLists(TevFile* pFile) {
     const char* szKeys = locateList(_line.szKeys, "key list", _szKeys);
     UInt32 nKeyBytes = 0;
@@ -132,10 +138,11 @@ void CRunInputs::loadLists(TevFile* pFile) {
 
 void CRunInputs::RefuseDamaged(const char* pszRefused) {
     const bool bReference = reportArchiveDamage(_referenceDamage, _line.szReference, pszRefused);
+    const bool bSince = reportArchiveDamage(_sinceDamage, _line.szSince, pszRefused);
     const bool bInput = reportArchiveDamage(_damage, _line.szFile, pszRefused);
     // Said once: the run's end repeats nothing.
     _damage.bDamaged = false;
-    Take(!bReference && !bInput);
+    Take(!bReference && !bSince && !bInput);
 }
 
 bool CRunInputs::KeepDamageLine() {

@@ -16,11 +16,12 @@ public:
     CRunInputs& operator=(const CRunInputs&) = delete;
 
     // Loads into pFile the input archive (when the input's name ends in ".tev" or its header
-    // is an archive's) and into pReference, unless null, the game's archive; then the key list
-    // into pFile and the mission list, when their files exist in the working folder or beside
-    // the input; then enters the key list that --writekeys writes. A job that writes nothing
-    // creates no file for a missing archive, whatever the answer to its report.
-    void Load(TevFile* pFile, TevFile* pReference);
+    // is an archive's), into pReference, unless null, the game's archive, and into pSince,
+    // unless null, the game's archive of --since; then the key list into pFile and the mission
+    // list, when their files exist in the working folder or beside the input; then enters the
+    // key list that --writekeys writes. A job that writes nothing creates no file for a
+    // missing archive, whatever the answer to its report.
+    void Load(TevFile* pFile, TevFile* pReference, TevFile* pSince = nullptr);
 
     // Before keys are named: when no key list was read, one line says so and where it was
     // looked for, since every key is then written as a number.
@@ -46,6 +47,7 @@ public:
     bool WriteKeyList(TevFile* pFile);
 
 private:
+    ArchiveDamage loadGameArchive(TevFile* pArchive, const char* pszPath);
     void loadLists(TevFile* pFile);
     // The list pszName, or the one beside the input (in pszFound) when the working folder
     // has none, with a line that says which one is read.
@@ -60,4 +62,5 @@ private:
     char _szMissions[PATH_SIZE];  // the mission list read, as the key list
     ArchiveDamage _damage;           // of the input archive
     ArchiveDamage _referenceDamage;  // of the game's archive
+    ArchiveDamage _sinceDamage;      // of the game's archive of --since
 };

@@ -71,8 +71,10 @@ int answerWithoutJob(ParseVerdict eVerdict, const CommandLine& line) {
                               line.pszRefused);
         return EXIT_JOB_FAILED;
     case PARSE_NOT_ARCHIVES:
-        ConsoleLog.PrintError("'%s' and '%s' must both be archives (.tev)!\n", line.szReference,
-                              line.szFile);
+        ConsoleLog.PrintError("'%s' must be an archive of the game (.tev)!\n", line.pszRefused);
+        return EXIT_JOB_FAILED;
+    case PARSE_SINCE_ALONE:
+        ConsoleLog.PrintError("'--since' goes with '--compare' or '--update'!\n");
         return EXIT_JOB_FAILED;
     case PARSE_LACKS_ARGUMENT:
         ConsoleLog.PrintError("'%s' needs an argument!\n", line.pszRefused);

@@ -50,8 +50,8 @@ int main(int iArgC, char** ppszArgV) {
         return answerWithoutJob(eVerdict, line);
     }
     setUtf8Text(line.bUtf8);
-    if (line.bCheck) {
-        startWarningCount(&WriteConsoleText);
-    }
+    // Warnings are counted for --check, which fails on any, and for the update of sources,
+    // which says when the sources had some.
+    startWarningCount(&WriteConsoleText);
     return runJob(line) == JOB_DONE ? EXIT_JOB_DONE : EXIT_JOB_FAILED;
 }

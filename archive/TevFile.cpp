@@ -57,7 +57,8 @@ TevFile::TevFile()
       _bReadFailed(false),
       _nDamageWarnings(0),
       _nTablesLeftOut(0),
-      _nKeysLeftOut(0) {
+      _nKeysLeftOut(0),
+      _pLabelPlaces(nullptr) {
     memset(_aTables, 0, sizeof(_aTables));
     _szPath[0] = '\0';
     _szPlanned[0] = '\0';

@@ -10,6 +10,7 @@
 
 class CFileWriter;
 class CSourceLines;
+class CLabelPlaces;
 class KeyDatabase;
 
 #define TEV_MAX_TABLES 200
@@ -115,6 +116,9 @@ public:
     // The source path (null when it had none) and the label's line of the compiled value
     // that starts at pValue; false when no line was kept for it.
     bool getSourceLine(const TevChar* pValue, const char** ppszPath, UInt32* pnLine) const;
+    // The next readTableSource also gives the places of the labels of its stored keys into
+    // pPlaces (used up by that call, as the source path is); null gives none.
+    void setLabelPlaces(CLabelPlaces* pPlaces) { _pLabelPlaces = pPlaces; }
     bool writeSource(const char* szName);
     bool writeTableSource(HANDLE hFile, const char* pszTable);
 
@@ -145,4 +149,5 @@ private:
     char _szPlanned[MAX_PATH];              // the szName of the planned source files
     char _aszSourceFiles[TEV_MAX_TABLES][MAX_PATH];  // planned path of each table's source
     char _szSourcePath[MAX_PATH];           // source named by the compiler's warnings, or ""
+    CLabelPlaces* _pLabelPlaces;            // where the next compile gives its labels, or null
 };

@@ -5,6 +5,7 @@
 // less comments, line ends, leading blanks and trailing blanks and tabs, is that label's value.
 #include "archive/TevFile.h"
 
+#include "archive/LabelPlaces.h"
 #include "archive/SourceLines.h"
 
 #include "core/SourceEncoding.h"
@@ -804,6 +805,50 @@ UInt32 prepareText(char* pSource, UInt32 nBytes, const char* pszTable, const cha
     return nBytes;
 }
 
+// The offset in the file as read of the '[' that stands at nStart of the text as compiled. The
+// text differs from the file only where --utf8 turned a sequence of bytes into one, and every
+// '[' is a byte of its own in both, so the n-th '[' of the one is the n-th of the other. The
+// places are asked for in ascending order: *piText and *piFile carry the walk from one to the
+// next.
+UInt32 fileOffsetOfLabel(const char* pText, UInt32 nStart, const char* pFile, UInt32 nFileBytes,
+                         UInt32* piText, UInt32* piFile) {
+    for (; *piText < nStart; ++*piText) {
+        if (pText[*piText] == '[') {
+            while (*piFile < nFileBytes && pFile[*piFile] != '[') {
+                ++*piFile;
+            }
+            ++*piFile;
+        }
+    }
+    while (*piFile < nFileBytes && pFile[*piFile] != '[') {
+        ++*piFile;
+    }
+    return *piFile;
+}
+
+// Gives the places of the labels of the stored keys, in file order. pFile: the file's bytes
+// as read when the text was converted from them, else null (the offsets are then the same).
+void giveLabelPlaces(CLabelPlaces* pPlaces, const KeyOrigin* aOrigins, UInt32 nOrigins,
+                     const char* pText, const char* pFile, UInt32 nFileBytes) {
+    pPlaces->Reset(nOrigins);
+    UInt32 iText = 0;
+    UInt32 iFile = 0;
+    for (UInt32 i = 0; i < nOrigins; ++i) {
+        const KeyOrigin& origin = aOrigins[i];
+        if (origin._nLabelStart == NO_LABEL) {
+            continue;
+        }
+        LabelPlace place;
+        place._nHash = origin._nHash;
+        place._nValueOffset = origin._nValueOffset;
+        place._nStart = pFile ? fileOffsetOfLabel(pText, origin._nLabelStart, pFile, nFileBytes,
+                                                  &iText, &iFile)
+                              : origin._nLabelStart;
+        place._nLine = origin._nLine;
+        pPlaces->Add(place);
+    }
+}
+
 }  // namespace
 
 void TevFile::setSourcePath(const char* pszPath) {
@@ -843,6 +888,11 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         return false;
     }
     ConsolePrint("Compiling %s", pszTable);
+    CLabelPlaces* pPlaces = _pLabelPlaces;
+    _pLabelPlaces = nullptr;
+    if (pPlaces) {
+        pPlaces->Reset(0);
+    }
     const char* pszPath = _szSourcePath[0] != 0 ? _szSourcePath : nullptr;
 
     char* pSource = nullptr;
@@ -858,6 +908,13 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     if (bRead && nBytes == 0) {
         ConsolePrint("Warning: Source of table '%s' is empty!", pszTable);
         PrintLocation(pszPath, 1);
+    }
+    // Label places are offsets in the file as read: keep its bytes when conversion moves them.
+    char* pFileBytes = nullptr;
+    const UInt32 nFileBytes = nBytes;
+    if (pPlaces && isUtf8Text()) {
+        pFileBytes = new char[nBytes + 1];
+        memcpy(pFileBytes, pSource, nBytes + 1);
     }
     nBytes = prepareText(pSource, nBytes, pszTable, pszPath);
 
@@ -1036,6 +1093,11 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
             _pSourceLines[iTable].Add(aOrigins[iOrigin]._nValueOffset, aOrigins[iOrigin]._nLine);
         }
     }
+    if (pPlaces) {
+        giveLabelPlaces(pPlaces, aOrigins, nOrigins, pSource,
+                        pFileBytes && nFileBytes != nBytes ? pFileBytes : nullptr, nFileBytes);
+    }
+    delete[] pFileBytes;
     delete[] pSource;
     delete[] aOrigins;
     _szSourcePath[0] = 0;

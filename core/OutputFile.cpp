@@ -320,7 +320,9 @@ bool COutputFile::keepBackup() {
             snprintf(szShown, sizeof(szShown), "%s.%d.bak", _szName, nCopy);
         }
         if (CreateHardLinkA(szBackup, _szTarget, nullptr)) {
-            if (eLikeness == SOURCE_UNREADABLE) {
+            if ((_nFlags & OUTPUT_UPDATES_TARGET) != 0) {
+                ConsolePrint("The old '%s' is kept as '%s'.", _szName, szShown);
+            } else if (eLikeness == SOURCE_UNREADABLE) {
                 ConsolePrint("Warning: '%s' could not be read to compare it with the decompiled "
                              "table, the old file is kept as '%s'!",
                              _szName, szShown);

@@ -15,7 +15,10 @@ enum OutputFlags {
     // first kept as NAME.bak (NAME.2.bak, ... when that exists), with a warning.
     OUTPUT_KEEP_BACKUP = 1,
     // Cancel moves what was written so far into place instead of removing it.
-    OUTPUT_COMMIT_ON_CANCEL = 2
+    OUTPUT_COMMIT_ON_CANCEL = 2,
+    // With OUTPUT_KEEP_BACKUP: the target is a source that the run updates on purpose, so
+    // the backup is said on a plain line, not as a warning.
+    OUTPUT_UPDATES_TARGET = 4
 };
 
 class COutputFile {

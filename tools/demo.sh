@@ -1,7 +1,8 @@
 #!/bin/sh
 # The tool's main job on the bundled example: compile the folder examples/AMERICAN into an
 # archive, writing the key list, then decompile the archive into the folder DECOMPILED and
-# list the archive's tables; then keep the archive in step with the game's second version.
+# list the archive's tables; then keep the archive in step with the game's second version, and
+# a translator's own sources with it.
 set -e
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,3 +40,34 @@ echo "== tevtool --update AMERICAN_V2.tev AMERICAN.tev --out UPDATED"
 echo
 echo "== UPDATED/SHOP.txt"
 cat UPDATED/SHOP.txt
+
+# The translator's own sources: a copy of the first version stands in for a translation with
+# one text translated and a note of the translator's. --since names the game's version the
+# translation was made from, so the update marks the text the game changed since; the note and
+# every other byte stay, and --check fails while a mark remains.
+cp -R AMERICAN MYLANG
+cat > MYLANG/SHOP.txt <<'TEXT'
+{ The outfitter at the docks: upgrades for the airship }
+
+[SHP_HI]
+Willkommen, Kurier! Taler gegen Segeltuch, Segeltuch gegen Tempo.
+
+{ Translator: prices are in thalers, as in the rest of the game }
+[SHP_SAL]
+Sturmsegel - 120 Taler
+
+[SHP_ENG]
+Brass Engine - 300 coins
+
+[SHP_BYE]
+Fair winds!
+TEXT
+echo
+echo "== tevtool --update AMERICAN_V2.tev MYLANG/ --since AMERICAN.tev"
+"$tool" --update AMERICAN_V2.tev MYLANG/ --since AMERICAN.tev
+echo
+echo "== MYLANG/SHOP.txt"
+cat MYLANG/SHOP.txt
+echo
+echo "== tevtool --check MYLANG/"
+"$tool" --check MYLANG/ || echo "(exit status $?)"

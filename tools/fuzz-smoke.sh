@@ -9,7 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-fuzz}
 SECONDS_EACH=${2:-60}
-TARGETS="ArchiveFuzz SourceFuzz KeyListFuzz MissionFuzz TextChecksFuzz"
+TARGETS="ArchiveFuzz SourceFuzz KeyListFuzz MissionFuzz TextChecksFuzz UpdateFuzz"
 
 BASE=${TMPDIR:-/tmp}
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then

@@ -8,6 +8,7 @@
 #include "core/Log.h"
 #include "names/KeyDatabase.h"
 #include "translation/SourceMarks.h"
+#include "translation/TableTexts.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -144,15 +145,40 @@ struct CompareCounts {
     UInt32 _nBoth;       // reference keys that the translation holds
     UInt32 _nOnlyRef;    // reference keys that it lacks
     UInt32 _nOnlyTrans;  // translation keys that the reference lacks
+    UInt32 _nChanged;    // keys of both whose text the game changed since the old version
     int _nOneSided;      // tables that only one archive holds
 };
 
 const char* const NOT_TRANSLATED = "not yet translated";
 const char* const GONE = "gone from the game";
+const char* const CHANGED = "changed in the game";
+
+// The keys of the reference's table that the translation holds and whose text differs from
+// the old version's (--since), in the order of their values; listed when bList. Their count.
+UInt32 countChangedKeys(const TevFile* pRef, int iRef, const TablePairKeys& keys,
+                        const TevFile* pOld, KeyDatabase* pNames, bool bList) {
+    const CTableTexts refTexts(pRef, iRef);
+    const CTableTexts oldTexts(pOld, pOld->getTableId(tableName(pRef, iRef)));
+    UInt32 nChanged = 0;
+    for (UInt32 i = 0; i < refTexts.GetCount(); ++i) {
+        const KeyText& text = refTexts.GetInValueOrder(i);
+        const KeyText* pOldText = oldTexts.Find(text._nHash);
+        if (refTexts.Find(text._nHash)->_pText == text._pText && pOldText &&
+            keys._transSet.Contains(text._nHash) &&
+            !equalTexts(text._pText, text._nChars, pOldText->_pText, pOldText->_nChars)) {
+            ++nChanged;
+            if (bList) {
+                printKeyLine(pNames, CHANGED, text._nHash);
+            }
+        }
+    }
+    return nChanged;
+}
 
 // One pair of tables (either may be missing, -1): its line, then its missing and extra keys.
 void compareTables(const TevFile* pRef, int iRef, const char* pszRef, const TevFile* pTrans,
-                   int iTrans, const char* pszTrans, KeyDatabase* pNames, CompareCounts* pCounts) {
+                   int iTrans, const char* pszTrans, const TevFile* pOld, const char* pszOld,
+                   KeyDatabase* pNames, CompareCounts* pCounts) {
     const TablePairKeys keys(pRef, iRef, pTrans, iTrans);
     if (iTrans < 0) {
         ConsolePrint("Table '%s': only in '%s', %u %s\n", tableName(pRef, iRef), pszRef,
@@ -171,13 +197,22 @@ void compareTables(const TevFile* pRef, int iRef, const char* pszRef, const TevF
         for (UInt32 i = 0; i < keys._transWalk.GetCount(); ++i) {
             nExtra += keys._refSet.Contains(keys._transWalk.GetKey(i)._nHash) ? 0 : 1;
         }
-        ConsolePrint("Table '%s': %u in both, %u %s (only in '%s'), %u %s (only in '%s')\n",
+        char szChanged[2 * MAX_PATH];
+        szChanged[0] = '\0';
+        if (pOld) {
+            snprintf(szChanged, sizeof(szChanged), ", %u %s (since '%s')",
+                     countChangedKeys(pRef, iRef, keys, pOld, pNames, false), CHANGED, pszOld);
+        }
+        ConsolePrint("Table '%s': %u in both, %u %s (only in '%s'), %u %s (only in '%s')%s\n",
                      tableName(pRef, iRef), nBoth, keys._refWalk.GetCount() - nBoth, NOT_TRANSLATED,
-                     pszRef, nExtra, GONE, pszTrans);
+                     pszRef, nExtra, GONE, pszTrans, szChanged);
         pCounts->_nBoth += nBoth;
     }
     pCounts->_nOnlyRef += listKeysNotIn(keys._refWalk, keys._transSet, pNames, NOT_TRANSLATED);
     pCounts->_nOnlyTrans += listKeysNotIn(keys._transWalk, keys._refSet, pNames, GONE);
+    if (pOld && iRef >= 0 && iTrans >= 0) {
+        pCounts->_nChanged += countChangedKeys(pRef, iRef, keys, pOld, pNames, true);
+    }
 }
 
 // The value of key entry pKey in table iTable, whole, and its length.
@@ -270,24 +305,45 @@ void pairTables(const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
 }
 
 bool compareArchives(const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
-                     const char* pszTrans, KeyDatabase* pNames) {
+                     const char* pszTrans, KeyDatabase* pNames, const TevFile* pOld,
+                     const char* pszOld) {
     TablePairs pairs;
     pairTables(pRef, pszRef, pTrans, pszTrans, &pairs);
-    CompareCounts counts = {0, 0, 0, 0};
+    CompareCounts counts = {0, 0, 0, 0, 0};
     for (int i = 0; i < pRef->getTableCount(); ++i) {
-        compareTables(pRef, i, pszRef, pTrans, pairs._aRefToTrans[i], pszTrans, pNames, &counts);
+        compareTables(pRef, i, pszRef, pTrans, pairs._aRefToTrans[i], pszTrans, pOld, pszOld,
+                      pNames, &counts);
     }
     for (int i = 0; i < pTrans->getTableCount(); ++i) {
         if (pairs._aTransToRef[i] < 0) {
-            compareTables(pRef, -1, pszRef, pTrans, i, pszTrans, pNames, &counts);
+            compareTables(pRef, -1, pszRef, pTrans, i, pszTrans, pOld, pszOld, pNames, &counts);
         }
     }
     const UInt32 nRefKeys = counts._nBoth + counts._nOnlyRef;
     const double dCovered = nRefKeys > 0 ? 100.0 * counts._nBoth / nRefKeys : 100.0;
-    ConsolePrint("Total: %u in both, %u %s, %u %s; '%s' covers %.1f%% of '%s'\n", counts._nBoth,
-                 counts._nOnlyRef, NOT_TRANSLATED, counts._nOnlyTrans, GONE, pszTrans, dCovered,
-                 pszRef);
-    return counts._nOnlyRef == 0 && counts._nOnlyTrans == 0 && counts._nOneSided == 0;
+    char szChanged[64];
+    szChanged[0] = '\0';
+    if (pOld) {
+        snprintf(szChanged, sizeof(szChanged), ", %u %s", counts._nChanged, CHANGED);
+    }
+    ConsolePrint("Total: %u in both, %u %s, %u %s%s; '%s' covers %.1f%% of '%s'\n", counts._nBoth,
+                 counts._nOnlyRef, NOT_TRANSLATED, counts._nOnlyTrans, GONE, szChanged, pszTrans,
+                 dCovered, pszRef);
+    return counts._nOnlyRef == 0 && counts._nOnlyTrans == 0 && counts._nOneSided == 0 &&
+           counts._nChanged == 0;
+}
+
+bool sharesKeys(const TevFile* pOld, const TevFile* pNew) {
+    for (int i = 0; i < pOld->getTableCount(); ++i) {
+        const HashSet newKeys(pNew->getKeys(pNew->getTableId(tableName(pOld, i))));
+        const CKeyArray* pKeys = pOld->getKeys(i);
+        for (UInt32 k = 0; k < pKeys->_nCount; ++k) {
+            if (newKeys.Contains(pKeys->_pKeys[k]._nHash)) {
+                return true;
+            }
+        }
+    }
+    return false;
 }
 
 void buildUpdate(TevFile* pUpdate, const TevFile* pRef, const char* pszRef, const TevFile* pTrans,

@@ -19,10 +19,17 @@ void pairTables(const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
                 const char* pszTrans, TablePairs* pPairs, bool bSay = true);
 
 // Prints table by table what the archives hold in common and apart, with each missing and
-// each extra key by the name pNames gives it, then the totals. True when the translation
-// holds exactly the reference's keys in every table.
+// each extra key by the name pNames gives it, then the totals. With the game's old version
+// pOld (--since, named pszOld; null for none) also the keys of both whose text the game
+// changed since. True when the translation holds exactly the reference's keys in every table
+// and none of them changed.
 bool compareArchives(const TevFile* pRef, const char* pszRef, const TevFile* pTrans,
-                     const char* pszTrans, KeyDatabase* pNames);
+                     const char* pszTrans, KeyDatabase* pNames, const TevFile* pOld = nullptr,
+                     const char* pszOld = nullptr);
+
+// Whether the archives have a key in common in a table of the same name: an old version of
+// the game that has none is no earlier version of the new one.
+bool sharesKeys(const TevFile* pOld, const TevFile* pNew);
 
 // Fills the empty archive pUpdate with the translation's tables, each followed by the texts
 // of the reference that it lacks, then the tables that only the reference holds; the texts

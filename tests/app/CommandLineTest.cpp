@@ -66,6 +66,9 @@ TEST(CommandLineTest, ArgumentsGiveTheirRecord) {
         {"--check T/ --REF R.tev", MODE_CHECK, "T", "keys.txt", "", "", "R.tev"},
         {"--ref R.tev --no-check tags --check T.txt", MODE_CHECK, "T.txt", "keys.txt", "", "",
          "R.tev"},
+        // The translation may be its sources: a folder or a file.
+        {"--update R.tev T/ --since O.tev", MODE_UPDATE, "T", "keys.txt", "", "", "R.tev"},
+        {"--compare R.tev T.txt", MODE_COMPARE, "T.txt", "keys.txt", "", "", "R.tev"},
     };
     for (const RunCase& c : aCases) {
         ParseVerdict eVerdict = PARSE_USAGE;
@@ -95,6 +98,11 @@ TEST(CommandLineTest, FlagsAreTaken) {
     EXPECT_TRUE(update.bDecompile);
     EXPECT_TRUE(update.writesFiles());
     EXPECT_FALSE(parse("--compare R.tev T.tev", &eVerdict).writesFiles());
+    // The update of sources edits them in place; --since names the old version.
+    const CommandLine sources = parse("--update R.tev T/ --SINCE O.tev", &eVerdict);
+    EXPECT_FALSE(sources.bDecompile);
+    EXPECT_TRUE(sources.writesFiles());
+    EXPECT_STREQ(sources.szSince, "O.tev");
 }
 
 struct RefusalCase {
@@ -115,8 +123,6 @@ TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
         {"--outt X.tev A.TXT", PARSE_UNKNOWN_OPTION, "--outt"},
         {"--compare R.tev", PARSE_NEEDS_TWO, "--compare"},
         {"--update", PARSE_NEEDS_TWO, "--update"},
-        {"--compare R.tev T/", PARSE_NOT_ARCHIVES, nullptr},
-        {"--update R.txt T.tev", PARSE_NOT_ARCHIVES, nullptr},
         {"--check T/ --ref", PARSE_LACKS_ARGUMENT, "--ref"},
         {"--compare R.tev T.tev --NO-CHECK", PARSE_LACKS_ARGUMENT, "--NO-CHECK"},
         {"--check T/ --ref R.txt", PARSE_REF_NOT_ARCHIVE, nullptr},
@@ -124,6 +130,10 @@ TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
         {"--compare R.tev T.tev --ref R.tev", PARSE_REF_WITHOUT_CHECK, nullptr},
         {"--check --list T/ --ref R.tev", PARSE_REF_WITHOUT_CHECK, nullptr},
         {"--compare R.tev T.tev --no-check tags,colours", PARSE_UNKNOWN_CHECK, nullptr},
+        {"--compare R/ T.tev", PARSE_NOT_ARCHIVES, "R/"},
+        {"--update R.txt T.tev", PARSE_NOT_ARCHIVES, "R.txt"},
+        {"--update R.tev T/ --since OLD", PARSE_NOT_ARCHIVES, "OLD"},
+        {"--since OLD.tev A/", PARSE_SINCE_ALONE, nullptr},
         // One dash too few, or a letter for an option: refused as an unknown option, not
         // taken as the input path.
         {"-utf8 A.TXT", PARSE_UNKNOWN_OPTION, "-utf8"},

@@ -195,6 +195,11 @@ const Job s_aJobs[] = {
      {"V2.tev", "AMERICAN.tev", "keys.txt", "missions.txt"},
      {},
      {"DEC/MAIN.txt", "DEC/M01.txt", "DEC/M02.txt", "DEC/SHOP.txt"}},
+    {"update of sources in place",
+     {"--update", "V2.tev", "AMERICAN/", "--since", "AMERICAN.tev"},
+     {"V2.tev", "AMERICAN.tev", "keys.txt", "missions.txt"},
+     {},
+     {"AMERICAN/MAIN.txt", "AMERICAN/M01.txt", "AMERICAN/M02.txt", "AMERICAN/SHOP.txt"}},
 };
 
 TEST_P(FaultTest, EveryFileOperationFailingInTurn) {
@@ -211,6 +216,6 @@ TEST_P(FaultTest, EveryAllocationFailingInTurn) {
     printf("%s: %d allocations failed in turn\n", job.pszName, nMet);
 }
 
-INSTANTIATE_TEST_SUITE_P(Jobs, FaultTest, ::testing::Range(0, 5));
+INSTANTIATE_TEST_SUITE_P(Jobs, FaultTest, ::testing::Range(0, 6));
 
 }  // namespace

@@ -43,7 +43,7 @@ TEST_F(TextChecksToolTest, CompareFailsOnAFinding) {
     EXPECT_EQ(result.nStatus, 1);
     EXPECT_NE(result.sOut.find("Total: 4 in both, 1 not yet translated, 0 gone from the game; "
                                "'DE.tev' covers 80.0% of 'GAME.tev'\n" +
-                               findings("", "") + "Done!\n"),
+                               findings("", "") + "Texts: 4 translated, "),
               std::string::npos)
         << result.sOut;
 }
