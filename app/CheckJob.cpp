@@ -5,6 +5,7 @@
 
 #include "app/Paths.h"
 #include "app/RunInputs.h"
+#include "archive/ArchiveHeader.h"
 #include "archive/TevFile.h"
 #include "translation/MarkCheck.h"
 #include "translation/SourceSet.h"
@@ -18,7 +19,8 @@ JobOutcome runCheckJob(const CommandLine& line) {
         // The warnings of the checks name the line of each text's label, as the compiler's do.
         pFile->keepSourceLines();
     }
-    const bool bDone = line.bDecompile ? decompileArchive(pFile, line, &inputs)
+    const bool bArchive = line.bDecompile || hasArchiveHeader(line.szFile);
+    const bool bDone = bArchive ? decompileArchive(pFile, line, &inputs)
                                        : compileSources(pFile, line, &inputs);
     if (pReference && inputs.IsWhole()) {
         checkTexts(pReference, pFile, line);

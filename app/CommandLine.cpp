@@ -1,9 +1,10 @@
-// The option scan: the options are tested in a fixed order, then anything else that does not
-// start with "--" is the input path.
+// The option scan: the options are tested in a fixed order, then anything else that is not a
+// mistyped option is the input path.
 #include "app/CommandLine.h"
 
 #include "app/Paths.h"
 #include "platform/AsciiText.h"
+#include "platform/Win32.h"
 #include "translation/TextChecks.h"
 
 #include <cstring>
@@ -108,6 +109,22 @@ const char* takeExportInputs(CommandLine* pLine, const ExportArguments& given) {
     return nullptr;
 }
 
+// An argument that starts with '-' and is no option: a mistyped option ("-utf8", "-o"), unless
+// it names an existing file or folder. -h and --help after the first argument are input paths,
+// as they have always been.
+bool isMistypedOption(const char* pszArg) {
+    if (pszArg[0] != '-' || EqualsNoCase(pszArg, "-h") || EqualsNoCase(pszArg, "--help")) {
+        return false;
+    }
+    WIN32_FIND_DATAA entry;
+    HANDLE hFind = FindFirstFileA(pszArg, &entry);
+    if (hFind == INVALID_HANDLE_VALUE) {
+        return true;
+    }
+    FindClose(hFind);
+    return false;
+}
+
 RunMode pickMode(const CommandLine& line) {
     if (line.bExportPo) {
         return MODE_EXPORT_PO;
@@ -203,7 +220,7 @@ ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine) {
             bArgumentsFit = copyPath(pLine->szReference, PATH_SIZE, ppszArgV[i + 1]) &&
                             takeInputPath(pLine->szFile, ppszArgV[i + 2]) && bArgumentsFit;
             i += 2;
-        } else if (pszArg[0] == '-' && pszArg[1] == '-') {
+        } else if (isMistypedOption(pszArg)) {
             pLine->pszRefused = pszArg;
             return PARSE_UNKNOWN_OPTION;
         } else {

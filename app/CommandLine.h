@@ -23,7 +23,7 @@ enum ParseVerdict {
     PARSE_RUN,              // run the job of the record
     PARSE_USAGE,            // no argument, or -h/--help first: the usage text
     PARSE_VERSION,          // --version: the version text
-    PARSE_UNKNOWN_OPTION,   // an argument that starts with "--" and is no option
+    PARSE_UNKNOWN_OPTION,   // an argument that starts with '-', is no option and no file
     PARSE_TOO_LONG,         // a path did not fit its buffer (said as it was met)
     PARSE_NEEDS_TWO,        // --compare/--update without two archives behind it
     PARSE_NOT_ARCHIVES,     // the game's archive of --compare/--update, or --since, is no .tev
@@ -67,5 +67,7 @@ struct CommandLine {
 };
 
 // Reads the arguments (ppszArgV[1] to ppszArgV[iArgC - 1]) into *pLine. A path too long for
-// its buffer is said at once through the error print; nothing else is printed.
+// its buffer is said at once through the error print; nothing else is printed. The only file
+// looked up is an argument that starts with '-' and is no option: one that names no file or
+// folder is refused as an unknown option.
 ParseVerdict parseCommandLine(int iArgC, char** ppszArgV, CommandLine* pLine);

@@ -5,6 +5,7 @@
 
 #include "app/Paths.h"
 #include "app/RunInputs.h"
+#include "archive/ArchiveHeader.h"
 #include "archive/TevFile.h"
 #include "core/FileAccess.h"
 #include "core/FolderListing.h"
@@ -175,7 +176,16 @@ bool compileSources(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs
     return pFile->writeBinaryData(szOut, line.bTabl) && bDone;
 }
 
+// An archive given without --decompile (dropped on the tool, say) is decompiled: compiled as
+// text it would give a plainly wrong archive.
 JobOutcome runCompileJob(const CommandLine& line) {
+    if (hasArchiveHeader(line.szFile)) {
+        ConsolePrint("'%s' is an archive: it is decompiled, as with --decompile\n", line.szFile);
+        CommandLine decompile = line;
+        decompile.eMode = MODE_DECOMPILE;
+        decompile.bDecompile = true;
+        return runDecompileJob(decompile);
+    }
     CRunInputs inputs(line);
     TevFile* pFile = new TevFile;
     inputs.Load(pFile, nullptr);

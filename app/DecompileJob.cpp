@@ -59,7 +59,7 @@ bool writeSources(TevFile* pFile, const char* szName, CRunInputs* pInputs) {
 
 bool decompileArchive(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs) {
     const char* szFile = line.szFile;
-    if (!hasTevExtension(szFile)) {
+    if (!isArchiveInput(szFile)) {
         ConsoleLog.PrintError("'%s' is no archive (.tev), nothing to decompile!\n", szFile);
         return false;
     }
@@ -75,6 +75,7 @@ bool decompileArchive(TevFile* pFile, const CommandLine& line, CRunInputs* pInpu
         // --check: the archive was loaded and checked; no source is written.
         return true;
     }
+    pInputs->SayWhenNoKeyList();
     char szName[NAME_SIZE];
     if (!copyPath(szName, NAME_SIZE, line.szOut[0] != '\0' ? line.szOut : szFile)) {
         return false;

@@ -13,7 +13,7 @@ JobOutcome runListJob(const CommandLine& line) {
     TevFile* pFile = new TevFile;
     inputs.Load(pFile, nullptr);
     bool bDone = true;
-    if (hasTevExtension(line.szFile)) {
+    if (isArchiveInput(line.szFile)) {
         // The archive is listed as loaded, not compiled as a source.
         bDone = inputs.IsWhole();
     } else if (line.bDecompile) {

@@ -2,6 +2,7 @@
 #include "app/Paths.h"
 
 #include "app/CommandLine.h"
+#include "archive/ArchiveHeader.h"
 #include "core/Log.h"
 #include "platform/AsciiText.h"
 
@@ -51,4 +52,8 @@ bool makeArchiveName(char* pszOut, const char* pszFile) {
         *pszDot = '\0';
     }
     return composePath(pszOut, "%s%s", szBase, ".tev");
+}
+
+bool isArchiveInput(const char* pszFile) {
+    return hasTevExtension(pszFile) || hasArchiveHeader(pszFile);
 }

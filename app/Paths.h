@@ -17,3 +17,7 @@ bool hasTevExtension(const char* pszFile);
 // The archive name made from the input: its extension replaced by ".tev", in pszOut of
 // PATH_SIZE bytes. False when it does not fit.
 bool makeArchiveName(char* pszOut, const char* pszFile);
+
+// Whether the input is to be loaded as an archive: its name ends in ".tev", or it starts as an
+// archive does, whatever its name.
+bool isArchiveInput(const char* pszFile);

@@ -2,6 +2,7 @@
 // game's archive, the key list, the mission list.
 #include "app/RunInputs.h"
 
+#include "app/ListsBeside.h"
 #include "app/Paths.h"
 #include "archive/MissionNames.h"
 #include "archive/TevFile.h"
@@ -10,6 +11,8 @@
 #include "core/ProblemLines.h"
 #include "core/Report.h"
 #include "names/KeyDatabase.h"
+
+#include <cstring>
 
 namespace {
 
@@ -44,14 +47,19 @@ UInt32 probeInput(const char* pszName, UInt32* pnBytes) {
 }  // namespace
 
 CRunInputs::CRunInputs(const CommandLine& line)
-    : _line(line), _bWhole(true), _bKeysRead(false), _damage{false, 0, 0},
-      _referenceDamage{false, 0, 0}, _sinceDamage{false, 0, 0} {}
+    : _line(line), _bWhole(true), _bKeysRead(false), _bKeysFound(false),
+      _damage{false, 0, 0}, _referenceDamage{false, 0, 0}, _sinceDamage{false, 0, 0} {
+    _szKeys[0] = '\0';
+    _szMissions[0] = '\0';
+}
 
 void CRunInputs::Load(TevFile* pFile, TevFile* pReference, TevFile* pSince) {
     const char* szFile = _line.szFile;
-    if (hasTevExtension(szFile)) {
+    if (isArchiveInput(szFile)) {
         Take(_files.AddInput(szFile, true));
-        Take(VERIFY(pFile->openFile(szFile)) && pFile->wasReadWhole());
+        const bool bOpened = _line.writesFiles() ? VERIFY(pFile->openFile(szFile))
+                                                 : pFile->openFileToRead(szFile);
+        Take(bOpened && pFile->wasReadWhole());
         _damage = getArchiveDamage(pFile);
     }
     if (pReference) {
@@ -63,17 +71,51 @@ void CRunInputs::Load(TevFile* pFile, TevFile* pReference, TevFile* pSince) {
     loadLists(pFile);
 }
 
+// Only a bare name is looked for beside the input: a path says where the list is.
+const char* CRunInputs::locateList(const char* pszName, const char* pszWhat, char* pszFound) {
+    bool bBeside = false;
+    if (strpbrk(pszName, "/\\") == nullptr &&
+        findListBeside(pszName, _line.szFile, pszFound, PATH_SIZE, &bBeside) && bBeside) {
+        ConsolePrint("No '%s' in the working folder: the %s beside the input is read, '%s'\n",
+                     pszName, pszWhat, pszFound);
+        return pszFound;
+    }
+    return pszName;
+}
+
+void CRunInputs::SayWhenNoKeyList() const {
+    if (_bKeysFound) {
+        return;
+    }
+    char szPrefix[PATH_SIZE];
+    besideInputPrefix(_line.szFile, szPrefix, sizeof(szPrefix));
+    if (strpbrk(_line.szKeys, "/\\") != nullptr) {
+        ConsolePrint("No key list found: '%s' is not there; keys are written as numbers\n",
+                     _line.szKeys);
+    } else if (szPrefix[0] != '\0') {
+        ConsolePrint("No key list found: '%s' is neither in the working folder nor in '%s' "
+                     "beside the input; keys are written as numbers\n",
+                     _line.szKeys, szPrefix);
+    } else {
+        ConsolePrint("No key list found: '%s' is not in the working folder; keys are written "
+                     "as numbers\n",
+                     _line.szKeys);
+    }
+}
+
 ArchiveDamage CRunInputs::loadGameArchive(TevFile* pArchive, const char* pszPath) {
     ConsolePrint("Opening '%s'\n", pszPath);
     Take(_files.AddInput(pszPath, true));
-    Take(VERIFY(pArchive->openFile(pszPath)) && pArchive->wasReadWhole());
+    // The game's archives are only ever read: a missing one is not created.
+    Take(pArchive->openFileToRead(pszPath) && pArchive->wasReadWhole());
     return getArchiveDamage(pArchive);
 }
 
 void CRunInputs::loadLists(TevFile* pFile) {
-    const char* szKeys = _line.szKeys;
+    const char* szKeys = locateList(_line.szKeys, "key list", _szKeys);
     UInt32 nKeyBytes = 0;
     const UInt32 nKeysError = probeInput(szKeys, &nKeyBytes);
+    _bKeysFound = nKeysError == 0;
     if (nKeysError == 0) {
         // An empty list loads nothing; any other list that does not load was not read.
         _bKeysRead = pFile->loadKeys(szKeys) || nKeyBytes == 0;
@@ -81,7 +123,7 @@ void CRunInputs::loadLists(TevFile* pFile) {
     } else if (!isMissing(nKeysError)) {
         Take(false);
     }
-    const char* szMissions = _line.szMissions;
+    const char* szMissions = locateList(_line.szMissions, "mission list", _szMissions);
     UInt32 nMissionBytes = 0;
     const UInt32 nMissionsError = probeInput(szMissions, &nMissionBytes);
     if (nMissionsError == 0) {

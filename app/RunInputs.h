@@ -15,11 +15,17 @@ public:
     CRunInputs(const CRunInputs&) = delete;
     CRunInputs& operator=(const CRunInputs&) = delete;
 
-    // Loads into pFile the input archive (when the input's name ends in ".tev"), into
-    // pReference, unless null, the game's archive, and into pSince, unless null, the game's
-    // archive of --since; then the key list into pFile and the mission list, when their files
-    // exist; then enters the key list that --writekeys writes.
+    // Loads into pFile the input archive (when the input's name ends in ".tev" or its header
+    // is an archive's), into pReference, unless null, the game's archive, and into pSince,
+    // unless null, the game's archive of --since; then the key list into pFile and the mission
+    // list, when their files exist in the working folder or beside the input; then enters the
+    // key list that --writekeys writes. A job that writes nothing creates no file for a
+    // missing archive, whatever the answer to its report.
     void Load(TevFile* pFile, TevFile* pReference, TevFile* pSince = nullptr);
+
+    // Before keys are named: when no key list was read, one line says so and where it was
+    // looked for, since every key is then written as a number.
+    void SayWhenNoKeyList() const;
 
     // Whether every input so far was read whole and no output would replace an input: only
     // then is anything written.
@@ -43,11 +49,17 @@ public:
 private:
     ArchiveDamage loadGameArchive(TevFile* pArchive, const char* pszPath);
     void loadLists(TevFile* pFile);
+    // The list pszName, or the one beside the input (in pszFound) when the working folder
+    // has none, with a line that says which one is read.
+    const char* locateList(const char* pszName, const char* pszWhat, char* pszFound);
 
     const CommandLine& _line;
     CRunFiles _files;
     bool _bWhole;
     bool _bKeysRead;  // the key list was read, so --writekeys may replace it
+    bool _bKeysFound;  // a key list was there to read
+    char _szKeys[PATH_SIZE];      // the key list read: --keys, or the one beside the input
+    char _szMissions[PATH_SIZE];  // the mission list read, as the key list
     ArchiveDamage _damage;           // of the input archive
     ArchiveDamage _referenceDamage;  // of the game's archive
     ArchiveDamage _sinceDamage;      // of the game's archive of --since

@@ -83,6 +83,14 @@ TevFile::~TevFile() {
 // A file that does not exist is created empty, so that it can be written later; a file that
 // exists but cannot be opened for reading is never replaced. True when a handle is held.
 bool TevFile::openFile(const char* szFile) {
+    return openArchive(szFile, true);
+}
+
+bool TevFile::openFileToRead(const char* szFile) {
+    return openArchive(szFile, false);
+}
+
+bool TevFile::openArchive(const char* szFile, bool bCreateMissing) {
     if (_hFile != _INVALID_HANDLE) {
         CloseHandle(_hFile);
         _hFile = _INVALID_HANDLE;
@@ -97,7 +105,7 @@ bool TevFile::openFile(const char* szFile) {
         PrintReason(nError);
     }
     loadBinaryData();
-    if (_hFile == _INVALID_HANDLE && nError == ERROR_FILE_NOT_FOUND) {
+    if (_hFile == _INVALID_HANDLE && nError == ERROR_FILE_NOT_FOUND && bCreateMissing) {
         if (openFileHandle(&hFile, szFile, FILE_MODE_WRITE) == 0) {
             _hFile = hFile;
         }

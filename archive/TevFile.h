@@ -52,6 +52,8 @@ public:
 
     // Container.
     bool openFile(const char* szFile);
+    // As openFile, but never creates a file: for the jobs that promise to write nothing.
+    bool openFileToRead(const char* szFile);
     // The result of the key list's readFile: false when it could not be read or is empty.
     bool loadKeys(const char* pszFile);
     int getTableId(const char* pszName) const;
@@ -127,6 +129,8 @@ private:
     // Writes table iTable, named pszTable, through out. Texts that no key points at, which
     // the reader has warned of, are passed over. Failed writes are the writer's to tell.
     void writeTableSource(CFileWriter& out, int iTable, const char* pszTable);
+
+    bool openArchive(const char* szFile, bool bCreateMissing);
 
     HANDLE _hFile;                          // archive opened by openFile, or null
     TableEntry _aTables[TEV_MAX_TABLES];    // the table list; the id is the index

@@ -34,6 +34,7 @@ const UInt32 LABEL_SIZE = 64;         // at most 63 label characters count
 const UInt32 VALUE_SIZE = TEV_MAX_VALUE_CHARS + 1;  // the value characters kept and a 0
 const UInt32 LONG_LABEL_CHARS = 8;    // labels from this length on draw a warning
 const UInt32 MAX_SOURCE_BYTES = 0x7FFFFFFEu;  // keeps the value store's size within 32 bits
+const UInt32 SHOWN_CHARS = 40;        // characters of the source that a warning quotes
 
 // Where a stored key came from, for the duplicate-label and collision warnings.
 struct KeyOrigin {
@@ -76,6 +77,34 @@ constexpr ByteClasses makeByteClasses() {
 
 constexpr ByteClasses s_byteClasses = makeByteClasses();
 
+// The letters of Windows-1252: where two lines of a text join between two of them, a blank is
+// most likely missing.
+struct Letters {
+    bool _abLetter[256];
+};
+
+constexpr Letters makeLetters() {
+    Letters letters{};
+    for (int c = 'A'; c <= 'Z'; ++c) {
+        letters._abLetter[c] = true;
+        letters._abLetter[c + 'a' - 'A'] = true;
+    }
+    for (int c = 0xC0; c <= 0xFF; ++c) {
+        letters._abLetter[c] = c != 0xD7 && c != 0xF7;
+    }
+    const UInt8 aOthers[] = {0x83, 0x8A, 0x8C, 0x8E, 0x9A, 0x9C, 0x9E, 0x9F, 0xAA, 0xB5, 0xBA};
+    for (UInt8 c : aOthers) {
+        letters._abLetter[c] = true;
+    }
+    return letters;
+}
+
+constexpr Letters s_letters = makeLetters();
+
+bool isLetter(char c) {
+    return s_letters._abLetter[static_cast<UInt8>(c)];
+}
+
 UInt8 byteClass(char c) {
     return s_byteClasses._aClasses[static_cast<UInt8>(c)];
 }
@@ -116,6 +145,10 @@ struct SourceState {
     UInt32 _nLine;            // line of the byte being scanned, from 1
     UInt32 _nLabelLine;       // line of the '[' of the label being or last collected
     UInt32 _nLabelStart;      // offset of that '['
+    UInt32 _nOuterLabelLine;  // line of the '[' of the outermost open label
+    UInt32 _nOuterLabelStart; // offset of that '['
+    bool _bBreakReported;     // the outermost open label's line break has been warned about
+    bool _bLabelBroken;       // the label being or last collected holds a line break
     UInt32 _nValueLine;       // line of the first character of the value being collected
     int _nCommentDepth;       // comments open
     UInt32 _nCommentLine;     // line of the '{' of the outermost open comment
@@ -157,6 +190,10 @@ void startState(SourceState& state, const char* pszTable, const char* pszPath,
     state._nLine = 1;
     state._nLabelLine = 1;
     state._nLabelStart = NO_LABEL;
+    state._nOuterLabelLine = 1;
+    state._nOuterLabelStart = 0;
+    state._bBreakReported = false;
+    state._bLabelBroken = false;
     state._nValueLine = 1;
     state._nCommentDepth = 0;
     state._nCommentLine = 1;
@@ -219,6 +256,111 @@ void printLocation(const SourceState& state, UInt32 nLine) {
     PrintLocation(state._pszPath, nLine);
 }
 
+// The label that opens at the '[' at nStart as the source has it, for a warning: its bytes up
+// to its ']' or the next '[', line breaks shown as \n, at most SHOWN_CHARS characters, under
+// --utf8 in UTF-8.
+const char* writtenLabel(SourceState& state, const char* pSource, UInt32 nBytes, UInt32 nStart) {
+    char szWritten[2 * SHOWN_CHARS + 4];
+    UInt32 nUsed = 0;
+    UInt32 nChars = 0;
+    UInt32 i = nStart + 1;
+    for (; i < nBytes && nChars < SHOWN_CHARS; ++i) {
+        const char c = pSource[i];
+        if (c == ']' || c == '[') {
+            break;
+        }
+        if (c == '\r') {
+            continue;
+        }
+        if (c == '\n') {
+            szWritten[nUsed++] = '\\';
+            szWritten[nUsed++] = 'n';
+        } else if (c != 0) {
+            szWritten[nUsed++] = c;
+        }
+        ++nChars;
+    }
+    if (i < nBytes && nChars == SHOWN_CHARS && pSource[i] != ']' && pSource[i] != '[') {
+        memcpy(szWritten + nUsed, "...", 3);
+        nUsed += 3;
+    }
+    szWritten[nUsed] = 0;
+    return textForConsole(szWritten, state._szShown, sizeof(state._szShown));
+}
+
+// A line break or a '[' inside a label: its ']' is almost always missing, and the text up to
+// the next ']' went into the label. Warned once per outermost label, at the line of its '['.
+void reportLabelBreak(SourceState& state, const char* pSource, UInt32 nBytes, char c) {
+    if (state._bBreakReported) {
+        return;
+    }
+    state._bBreakReported = true;
+    enterKeysBeforeWarning(state);
+    ConsolePrint(c == '[' ? "Warning: Label '%s' in table '%s' is still open at the next '[': "
+                            "is its ']' missing? The text up to the next ']' is lost!"
+                          : "Warning: Label '%s' in table '%s' holds a line break: is its ']' "
+                            "missing? The text up to the next ']' is lost!",
+                 writtenLabel(state, pSource, nBytes, state._nOuterLabelStart), state._pszTable);
+    printLocation(state, state._nOuterLabelLine);
+}
+
+// Whether the line of the '[' at nStart holds text before it, outside comments and after the
+// ']' of a label on that line.
+bool textBeforeOnLine(const char* pSource, UInt32 nStart) {
+    int nDepth = 0;
+    for (UInt32 i = nStart; i > 0; --i) {
+        const char c = pSource[i - 1];
+        if (c == '\n' || (c == ']' && nDepth == 0)) {
+            return false;
+        }
+        if (c == '}') {
+            ++nDepth;
+        } else if (c == '{') {
+            nDepth -= nDepth > 0 ? 1 : 0;
+        } else if (nDepth == 0 && c != ' ' && c != '\t' && c != '\r') {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A label after text on its line splits that text: the part before it stays with the label
+// before, the rest goes to this one.
+void reportLabelInLine(SourceState& state, const char* pSource, UInt32 nBytes, UInt32 nStart) {
+    enterKeysBeforeWarning(state);
+    char szBefore[4 * LABEL_SIZE];
+    ConsolePrint("Warning: Label '%s' in table '%s' does not start a line: it splits the text, "
+                 "the part before it stays with label '%s'!",
+                 writtenLabel(state, pSource, nBytes, nStart), state._pszTable,
+                 textForConsole(state._szLabel, szBefore, sizeof(szBefore)));
+    printLocation(state, state._nLine);
+}
+
+// Two lines of a text join with nothing between them; between two letters that makes one
+// word of two. pValue holds the nCount characters before the line break, pNext the nLeft
+// bytes after it.
+void reportJoinedLines(SourceState& state, const char* pValue, UInt32 nCount, const char* pNext,
+                       UInt32 nLeft, UInt32 nLine) {
+    UInt32 iStart = nCount - 1;
+    while (iStart > 0 && nCount - iStart < SHOWN_CHARS / 2 && isLetter(pValue[iStart - 1])) {
+        --iStart;
+    }
+    char szWord[SHOWN_CHARS + 2];
+    UInt32 nUsed = nCount - iStart;
+    memcpy(szWord, pValue + iStart, nUsed);
+    for (UInt32 i = 0; i < nLeft && nUsed < SHOWN_CHARS && isLetter(pNext[i]); ++i) {
+        szWord[nUsed++] = pNext[i];
+    }
+    szWord[nUsed] = 0;
+    enterKeysBeforeWarning(state);
+    char szShownWord[4 * sizeof(szWord)];
+    ConsolePrint("Warning: Two lines of the text of label '%s' in table '%s' join into the word "
+                 "'%s': end the first line with a blank if these are two words!",
+                 shownLabel(state), state._pszTable,
+                 textForConsole(szWord, szShownWord, sizeof(szShownWord)));
+    printLocation(state, nLine);
+}
+
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
 }
@@ -265,7 +407,8 @@ void deriveKey(SourceState& state) {
         }
         return;
     }
-    if (state._nLabelChars >= LONG_LABEL_CHARS) {
+    // A label with a line break has been warned about already, as written.
+    if (state._nLabelChars >= LONG_LABEL_CHARS && !state._bLabelBroken) {
         enterKeysBeforeWarning(state);
         ConsolePrint("Warning: Label '%s' is too long!", shownLabel(state));
         printLocation(state, state._nLabelLine);
@@ -326,6 +469,23 @@ UInt32 takeValueRun(SourceState& state, const char* pSource, UInt32 i, UInt32 nB
     while (i < nBytes) {
         const char c = pSource[i];
         const UInt8 nClass = byteClass(c);
+        if (nClass == BYTE_LF && nCount > 0 && nCount < VALUE_SIZE &&
+            isLetter(pValue[nCount - 1])) {
+            // The line breaks before the next line's text are taken here, so that a text
+            // joined across a blank line draws one warning.
+            const UInt32 nBreakLine = nLine;
+            UInt32 iNext = i;
+            for (; iNext < nBytes && (pSource[iNext] == '\n' || pSource[iNext] == '\r'); ++iNext) {
+                nLine += pSource[iNext] == '\n' ? 1 : 0;
+            }
+            if (iNext < nBytes && isLetter(pSource[iNext])) {
+                state._nValueCount = nCount;
+                reportJoinedLines(state, pValue, nCount, pSource + iNext, nBytes - iNext,
+                                  nBreakLine);
+            }
+            i = iNext;
+            continue;
+        }
         if (nClass == BYTE_LF || nClass == BYTE_CR) {
             nLine += nClass == BYTE_LF ? 1 : 0;
             ++i;
@@ -365,16 +525,16 @@ UInt32 takeValueRun(SourceState& state, const char* pSource, UInt32 i, UInt32 nB
     return i;
 }
 
-// The fast path of a label: every byte up to the next structural one is a label character.
+// The fast path of a label: every byte up to the next structural one or line feed is a label
+// character. A line feed in a label goes through the byte-by-byte scan, which warns about it.
 UInt32 takeLabelRun(SourceState& state, const char* pSource, UInt32 i, UInt32 nBytes) {
     for (; i < nBytes; ++i) {
         const char c = pSource[i];
         const UInt8 nClass = byteClass(c);
-        if (nClass == BYTE_STRUCTURAL) {
+        if (nClass == BYTE_STRUCTURAL || nClass == BYTE_LF) {
             break;
         }
         appendLabelChar(state, c);
-        state._nLine += nClass == BYTE_LF ? 1 : 0;
     }
     return i;
 }
@@ -453,8 +613,9 @@ void reportUnstoredText(SourceState& state, bool bAtEnd) {
 }
 
 // What the end of the file leaves open: a comment (with how much it took in: the lines that
-// hold its text, a line end that closes the file opening no further line), a label.
-void reportOpenAtEnd(SourceState& state, const char* pSource, UInt32 nBytes) {
+// hold its text, a line end that closes the file opening no further line), a label. True when
+// a label is open, whose state then says nothing more worth a warning.
+bool reportOpenAtEnd(SourceState& state, const char* pSource, UInt32 nBytes) {
     if (state._nCommentDepth > 0) {
         const UInt32 nLastLine = state._nLine - (pSource[nBytes - 1] == '\n' ? 1 : 0);
         ConsolePrint("Warning: Comment in table '%s' is not closed, it takes in the rest of "
@@ -468,9 +629,12 @@ void reportOpenAtEnd(SourceState& state, const char* pSource, UInt32 nBytes) {
     if (eTop == MODE_LABEL) {
         ConsolePrint("Warning: Label '%s' in table '%s' is not closed at the end of the file, "
                      "it gives no key!",
-                     shownLabel(state), state._pszTable);
-        printLocation(state, state._nLabelLine);
+                     writtenLabel(state, pSource, nBytes, state._nOuterLabelStart),
+                     state._pszTable);
+        printLocation(state, state._nOuterLabelLine);
+        return true;
     }
+    return false;
 }
 
 // The label that starts at the '[' at nStart, collected as the scan collects it: upper-cased,
@@ -837,7 +1001,15 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                 }
                 state._aModes.push(MODE_COMMENT);
             } else {
-                reportUnstoredText(state, false);
+                if (eTop == MODE_TEXT && state._bLabelSeen && state._nValueCount != 0 &&
+                    textBeforeOnLine(pSource, i)) {
+                    reportLabelInLine(state, pSource, nBytes, i);
+                }
+                if (eTop == MODE_LABEL) {
+                    reportLabelBreak(state, pSource, nBytes, c);
+                } else {
+                    reportUnstoredText(state, false);
+                }
                 if (state._nValueCount != 0) {
                     storeValue();
                     resetValue(state);
@@ -849,6 +1021,12 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                 state._nLabelLine = state._nLine;
                 state._nLabelStart = i;
                 state._nLabelChars = 0;
+                state._bLabelBroken = false;
+                if (eTop != MODE_LABEL) {
+                    state._nOuterLabelLine = state._nLine;
+                    state._nOuterLabelStart = i;
+                    state._bBreakReported = false;
+                }
             }
         } else if (c == ']' || c == '}') {
             eMode ePopped = MODE_TEXT;
@@ -857,6 +1035,10 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
                 resetValue(state);
             }
         } else if (eTop == MODE_LABEL) {
+            if (c == '\n') {
+                state._bLabelBroken = true;
+                reportLabelBreak(state, pSource, nBytes, c);
+            }
             appendLabelChar(state, c);
         } else if (eTop == MODE_TEXT) {
             appendValueChar(state, c);
@@ -869,8 +1051,9 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     enterPendingKeys(state);
     // The last label's text is stored as every other; the text of an empty label '[]' that
     // ends the file is not, since its label is empty.
-    reportOpenAtEnd(state, pSource, nBytes);
-    reportUnstoredText(state, true);
+    if (!reportOpenAtEnd(state, pSource, nBytes)) {
+        reportUnstoredText(state, true);
+    }
     if (state._bLabelPending && state._szValue[0] != 0) {
         if (state._szLabel[0] != 0) {
             storeValue();

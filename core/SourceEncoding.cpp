@@ -214,8 +214,96 @@ UInt32 convertUtf8ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, cons
     return iWrite;
 }
 
+bool startsWithUtf16Bom(const char* pText, UInt32 nBytes, bool* pbBigEndian) {
+    if (nBytes < 2) {
+        return false;
+    }
+    const UInt8 n0 = static_cast<UInt8>(pText[0]);
+    const UInt8 n1 = static_cast<UInt8>(pText[1]);
+    *pbBigEndian = n0 == 0xFE;
+    return (n0 == 0xFF && n1 == 0xFE) || (n0 == 0xFE && n1 == 0xFF);
+}
+
+// Windows-1252 text holds a NUL byte only by mistake; UTF-16 of Latin text holds one in
+// nearly every character. The first 64 characters decide, and a text of fewer than four
+// would be too short to tell.
+bool looksLikeUtf16(const char* pText, UInt32 nBytes) {
+    const UInt32 nPairs = (nBytes / 2 < 64) ? nBytes / 2 : 64;
+    UInt32 nLowFirst = 0;
+    UInt32 nHighFirst = 0;
+    for (UInt32 i = 0; i < nPairs; ++i) {
+        const bool bFirstNul = pText[2 * i] == 0;
+        const bool bSecondNul = pText[2 * i + 1] == 0;
+        nLowFirst += (!bFirstNul && bSecondNul) ? 1 : 0;
+        nHighFirst += (bFirstNul && !bSecondNul) ? 1 : 0;
+    }
+    return nPairs >= 4 && (nLowFirst * 4 >= nPairs * 3 || nHighFirst * 4 >= nPairs * 3);
+}
+
+// Each character of two or four bytes becomes one byte, written where it started or before,
+// so the conversion needs no second buffer.
+UInt32 convertUtf16ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, const char* pszPath) {
+    bool bBigEndian = false;
+    startsWithUtf16Bom(pText, nBytes, &bBigEndian);
+    const UInt8* pBytes = reinterpret_cast<const UInt8*>(pText);
+    auto unitAt = [&](UInt32 i) -> UInt32 {
+        return bBigEndian ? (static_cast<UInt32>(pBytes[i]) << 8) | pBytes[i + 1]
+                          : (static_cast<UInt32>(pBytes[i + 1]) << 8) | pBytes[i];
+    };
+    UInt32 iRead = 2;
+    UInt32 iWrite = 0;
+    UInt32 nLine = 1;
+    while (iRead + 1 < nBytes) {
+        UInt32 nCode = unitAt(iRead);
+        iRead += 2;
+        bool bBad = false;
+        if (nCode >= 0xD800 && nCode <= 0xDBFF && iRead + 1 < nBytes &&
+            unitAt(iRead) >= 0xDC00 && unitAt(iRead) <= 0xDFFF) {
+            nCode = 0x10000 + ((nCode - 0xD800) << 10) + (unitAt(iRead) - 0xDC00);
+            iRead += 2;
+        } else if (nCode >= 0xD800 && nCode <= 0xDFFF) {
+            bBad = true;
+        }
+        UInt8 nByte = '?';
+        if (bBad) {
+            ConsolePrint("Warning: Lone UTF-16 surrogate %04X in %s, written as '?'!",
+                         static_cast<unsigned>(nCode), pszWhat);
+            PrintLocation(pszPath, nLine);
+        } else if (!unicodeToCp1252(nCode, &nByte)) {
+            ConsolePrint("Warning: Character U+%04X in %s has no Windows-1252 form, "
+                         "written as '?'!",
+                         static_cast<unsigned>(nCode), pszWhat);
+            PrintLocation(pszPath, nLine);
+            nByte = '?';
+        }
+        if (nByte == '\n') {
+            ++nLine;
+        }
+        pText[iWrite++] = static_cast<char>(nByte);
+    }
+    if (iRead < nBytes) {
+        ConsolePrint("Warning: Text of %s ends in half a UTF-16 character, written as '?'!",
+                     pszWhat);
+        PrintLocation(pszPath, nLine);
+        pText[iWrite++] = '?';
+    }
+    return iWrite;
+}
+
 UInt32 prepareCp1252Text(char* pText, UInt32 nBytes, const char* pszWhat, const char* pszPath,
                          const char* pszWarning) {
+    bool bBigEndian = false;
+    if (startsWithUtf16Bom(pText, nBytes, &bBigEndian)) {
+        return convertUtf16ToCp1252(pText, nBytes, pszWhat, pszPath);
+    }
+    if (looksLikeUtf16(pText, nBytes)) {
+        ConsolePrint("Warning: Text of %s looks like UTF-16 without a byte order mark and is left "
+                     "out: save it as UTF-16 with a byte order mark, as UTF-8 (and give --utf8) or "
+                     "as Windows-1252!",
+                     pszWhat);
+        PrintLocation(pszPath, 1);
+        return 0;
+    }
     if (isUtf8Text()) {
         return convertUtf8ToCp1252(pText, nBytes, pszWhat, pszPath, 1);
     }

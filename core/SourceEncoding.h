@@ -33,10 +33,23 @@ bool looksLikeUtf8(const char* pText, UInt32 nBytes, UInt32* pnLine);
 UInt32 convertUtf8ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, const char* pszPath,
                            UInt32 nFirstLine);
 
-// A whole file's text made Windows-1252 in place: converted from UTF-8 under --utf8 (pszWhat
-// and pszPath name it in the conversion's warnings); otherwise taken as it stands, with the
-// warning pszWarning and the line where UTF-8 shows when it looks like UTF-8. Returns the
-// text's new length.
+// Whether text starts with a UTF-16 byte order mark (FF FE little-endian, FE FF big-endian).
+bool startsWithUtf16Bom(const char* pText, UInt32 nBytes, bool* pbBigEndian);
+// Whether text without a mark looks like UTF-16: most of its first characters have one NUL
+// byte, always on the same side.
+bool looksLikeUtf16(const char* pText, UInt32 nBytes);
+
+// Converts UTF-16 text that starts with its byte order mark in place into Windows-1252 bytes
+// and returns the new length. A character that the code page does not have, a lone surrogate
+// and an odd last byte each become '?' with a warning as for UTF-8.
+UInt32 convertUtf16ToCp1252(char* pText, UInt32 nBytes, const char* pszWhat, const char* pszPath);
+
+// A whole file's text made Windows-1252 in place: converted from UTF-16 when it starts with
+// the UTF-16 byte order mark, from UTF-8 under --utf8 (pszWhat and pszPath name it in the
+// conversion's warnings); otherwise taken as it stands, with the warning pszWarning and the
+// line where UTF-8 shows when it looks like UTF-8. UTF-16 without a mark is left out whole
+// (length 0) with one warning on how to save it, since read byte by byte it would give a
+// NUL in every character. Returns the text's new length.
 UInt32 prepareCp1252Text(char* pText, UInt32 nBytes, const char* pszWhat, const char* pszPath,
                          const char* pszWarning);
 

@@ -56,6 +56,8 @@ TEST(CommandLineTest, ArgumentsGiveTheirRecord) {
         // The last input path counts; -h after the first argument is a path.
         {"A.TXT B.TXT", MODE_COMPILE, "B.TXT", "keys.txt", "", "", ""},
         {"A.TXT -h", MODE_COMPILE, "-h", "keys.txt", "", "", ""},
+        {"A.TXT -H", MODE_COMPILE, "-H", "keys.txt", "", "", ""},
+        {"A.TXT --help", MODE_COMPILE, "--help", "keys.txt", "", "", ""},
         {"--list A.tev", MODE_LIST, "A.tev", "keys.txt", "", "", ""},
         {"--check --decompile A.tev", MODE_CHECK, "A.tev", "keys.txt", "", "", ""},
         {"--list --check A/", MODE_LIST, "A", "keys.txt", "", "", ""},
@@ -155,6 +157,12 @@ TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
         {"--export-po", PARSE_LACKS_ARGUMENT, "--export-po"},
         {"--import-po", PARSE_LACKS_ARGUMENT, "--import-po"},
         {"--import-po PO --lang", PARSE_LACKS_ARGUMENT, "--lang"},
+        // One dash too few, or a letter for an option: refused as an unknown option, not
+        // taken as the input path.
+        {"-utf8 A.TXT", PARSE_UNKNOWN_OPTION, "-utf8"},
+        {"A.TXT -o X.tev", PARSE_UNKNOWN_OPTION, "-o"},
+        {"A.TXT -x", PARSE_UNKNOWN_OPTION, "-x"},
+        {"-", PARSE_UNKNOWN_OPTION, "-"},
     };
     for (const RefusalCase& c : aCases) {
         ParseVerdict eVerdict = PARSE_RUN;
@@ -164,6 +172,18 @@ TEST(CommandLineTest, RefusalsAndAnswersWithoutAJob) {
             EXPECT_STREQ(line.pszRefused, c.pszRefused) << c.pszArgs;
         }
     }
+}
+
+// An argument that starts with a dash but names an existing file or folder is the input path.
+TEST(CommandLineTest, DashNamesOfExistingFilesArePaths) {
+    ScratchWorkDir scratch;
+    writeWholeFile("-notes.txt", "[A]x");
+    ParseVerdict eVerdict = PARSE_USAGE;
+    CommandLine line = parse("-notes.txt", &eVerdict);
+    EXPECT_EQ(eVerdict, PARSE_RUN);
+    EXPECT_STREQ(line.szFile, "-notes.txt");
+    line = parse("-missing.txt", &eVerdict);
+    EXPECT_EQ(eVerdict, PARSE_UNKNOWN_OPTION);
 }
 
 // A path too long for its buffer is said at once and refuses the run, before --version.

@@ -247,6 +247,22 @@ TEST_F(OutputSafetyTest, AMissingArchiveAnsweredContinueIsCreatedEmpty) {
     EXPECT_FALSE(fileExists(path("MISSING.txt")));
 }
 
+// The jobs that promise to write nothing create nothing, even when the user lets the run go on.
+TEST_F(OutputSafetyTest, AMissingArchiveAnsweredContinueIsNotCreatedByJobsThatWriteNothing) {
+    const std::vector<std::vector<std::string>> aJobs = {
+        {"--list", "MISSING.tev"},
+        {"--check", "MISSING.tev"},
+        {"--compare", "MISSING.tev", "OTHER.tev"},
+    };
+    for (const auto& aArguments : aJobs) {
+        SCOPED_TRACE(aArguments[0]);
+        const JobResult result = run(aArguments, IDCONTINUE);
+        EXPECT_NE(result.nStatus, 0) << result.sOutput;
+        EXPECT_FALSE(fileExists(path("MISSING.tev"))) << result.sOutput;
+        EXPECT_FALSE(fileExists(path("OTHER.tev"))) << result.sOutput;
+    }
+}
+
 // A target that another handle holds is not replaced: its open fails as a sharing violation
 // and it keeps its content.
 TEST_F(OutputSafetyTest, ATargetHeldByAnotherHandleKeepsItsContent) {

@@ -159,6 +159,25 @@ void expectWarningAt(const std::string& sConsole, const Warn& warning) {
     }
 }
 
+// The UTF-16 bytes of a text, with or without its byte order mark.
+std::string utf16(const std::u16string& sText, bool bBigEndian, bool bMark = true) {
+    std::string sBytes;
+    std::u16string sAll = bMark ? u"\uFEFF" + sText : sText;
+    for (char16_t c : sAll) {
+        const char cLow = static_cast<char>(c & 0xFF);
+        const char cHigh = static_cast<char>(c >> 8);
+        sBytes += bBigEndian ? cHigh : cLow;
+        sBytes += bBigEndian ? cLow : cHigh;
+    }
+    return sBytes;
+}
+
+// The warning about two lines glued into the word sWord in the text of label pszLabel.
+std::string joined(const char* pszLabel, const std::string& sWord) {
+    return std::string("Warning: Two lines of the text of label '") + pszLabel +
+           "' in table 'MAIN' join into the word '" + sWord + "'";
+}
+
 const char* const COLLISION_WARNING = "Warning: hash collision found for 0x";
 
 const std::string LONG_70 = std::string(70, 'L');
@@ -182,8 +201,9 @@ std::vector<CompileCase> compileCases() {
     return {
         {"label and value", "[A]hello", {entry("A", "hello")}, {}},
         {"lines join with nothing between", "[A]\r\nline one\r\nline two\r\n",
-         {entry("A", "line oneline two")}, {}},
-        {"CR and LF dropped anywhere", "[A]a\rb\nc\r\n", {entry("A", "abc")}, {}},
+         {entry("A", "line oneline two")}, {{joined("A", "oneline"), {2}}}},
+        {"CR and LF dropped anywhere", "[A]a\rb\nc\r\n", {entry("A", "abc")},
+         {{joined("A", "abc"), {1}}}},
         {"leading blanks dropped, a tab kept", "[A]   \t x", {entry("A", "\t x")}, {}},
         {"trailing blanks and tabs trimmed", "[A]x y \t \t\r\n[B]z  ",
          {entry("A", "x y"), entry("B", "z")}, {}},
@@ -222,7 +242,8 @@ std::vector<CompileCase> compileCases() {
          {keyEntry(0, "pretext"), entry("A", "x")},
          {{"Warning: Text before the first label of table 'MAIN' is stored under the key "
            "0x00000000!",
-           {1}}}},
+           {1}},
+          {joined("", "pretext"), {1}}}},
         {"byte order mark before the first label", "\xEF\xBB\xBF[A]x",
          {keyEntry(0, "\xEF\xBB\xBF"), entry("A", "x")},
          {{"Warning: Source of table 'MAIN' looks like UTF-8 text, but sources are read as "
@@ -254,19 +275,34 @@ std::vector<CompileCase> compileCases() {
         {"a NUL byte ends the value", std::string("[A]ab\n\0cd[B]e", 13),
          {entry("A", "ab"), entry("B", "e")},
          {{"Warning: NUL byte in the text of label 'A' in table 'MAIN' ends the text there!",
+           {2}},
+          {"Warning: Label 'B' in table 'MAIN' does not start a line: it splits the text, "
+           "the part before it stays with label 'A'!",
            {2}}}},
         {"a NUL byte in a label is passed over", std::string("[AB\0CDEFG]v", 11),
          {entry("ABCDEFG", "v")}, {}},
         {"hexadecimal label", "[0x1234ABCD]v[0xab]w[0X00000000]z",
-         {keyEntry(0x1234ABCD, "v"), keyEntry(0xAB, "w"), keyEntry(0, "z")}, {}},
+         {keyEntry(0x1234ABCD, "v"), keyEntry(0xAB, "w"), keyEntry(0, "z")},
+         {{"Warning: Label '0xab' in table 'MAIN' does not start a line: it splits the text, "
+           "the part before it stays with label '0X1234ABCD'!",
+           {1}},
+          {"Warning: Label '0X00000000' in table 'MAIN' does not start a line: it splits the text, "
+           "the part before it stays with label '0XAB'!",
+           {1}}}},
         {"hexadecimal label read up to its first other character", "[0x12ZZ]v",
          {keyEntry(0x12, "v")}, {}},
         {"leading zeros of a hexadecimal label", "[0x0000000012345678]v",
          {keyEntry(0x12345678, "v")}, {}},
         {"hexadecimal label beyond 32 bits is left out", "[A]a\n[0x123456789]v[B]w",
          {entry("A", "a"), entry("B", "w")},
-         {{"Warning: Label '0X123456789' does not fit a 32-bit key", {2}}}},
-        {"empty label", "[]v[B]w", {Entry{0xFFFFFFFFu, widen("v")}, entry("B", "w")}, {}},
+         {{"Warning: Label '0X123456789' does not fit a 32-bit key", {2}},
+          {"Warning: Label 'B' in table 'MAIN' does not start a line: it splits the text, "
+           "the part before it stays with label '0X123456789'!",
+           {2}}}},
+        {"empty label", "[]v[B]w", {Entry{0xFFFFFFFFu, widen("v")}, entry("B", "w")},
+         {{"Warning: Label 'B' in table 'MAIN' does not start a line: it splits the text, "
+           "the part before it stays with label ''!",
+           {1}}}},
         {"text of an empty label that ends the file is not stored", "[B]w\n[]v",
          {entry("B", "w")},
          {{"Warning: The text of the empty label '[]' at the end of table 'MAIN' is not "
@@ -289,7 +325,10 @@ std::vector<CompileCase> compileCases() {
         {"value of 1024 characters cut to 1023 with one warning",
          "[A]\n" + std::string(1024, 'v') + "[B]w",
          {entry("A", std::string(1023, 'v')), entry("B", "w")},
-         {{"Warning: too long value for key 'A'!", {2}}}},
+         {{"Warning: too long value for key 'A'!", {2}},
+          {"Warning: Label 'B' in table 'MAIN' does not start a line: it splits the text, "
+           "the part before it stays with label 'A'!",
+           {2}}}},
         {"much longer value warns once", "[A]" + std::string(3000, 'v'),
          {entry("A", std::string(1023, 'v'))}, {{"Warning: too long value for key 'A'!", {1}}}},
         {"blanks before a long value do not count", "[A]" + std::string(5, ' ') +
@@ -297,11 +336,15 @@ std::vector<CompileCase> compileCases() {
          {entry("A", std::string(1023, 'v'))}, {}},
         {"a value reaching its limit after a line end", "[A]x\r\n" + std::string(1030, 'v'),
          {entry("A", "x" + std::string(1022, 'v'))},
-         {{"Warning: too long value for key 'A'!", {1}}}},
+         {{"Warning: too long value for key 'A'!", {1}},
+          {joined("A", "x" + std::string(39, 'v')), {1}}}},
         {"a long value after blank lines starts at its first character",
          "[A]\n  \n  " + std::string(1024, 'v') + "[B]w",
          {entry("A", std::string(1023, 'v')), entry("B", "w")},
-         {{"Warning: too long value for key 'A'!", {3}}}},
+         {{"Warning: too long value for key 'A'!", {3}},
+          {"Warning: Label 'B' in table 'MAIN' does not start a line: it splits the text, "
+           "the part before it stays with label 'A'!",
+           {3}}}},
         {"a NUL as the 1023rd character, then one more",
          "[A]" + std::string(1022, 'v') + std::string("\0w", 2),
          {entry("A", std::string(1022, 'v'))},
@@ -312,19 +355,83 @@ std::vector<CompileCase> compileCases() {
          {entry("A", std::string(1023, 'v'))}, {{"Warning: too long value for key 'A'!", {1}}}},
         {"line ends inside a comment and a label count their lines", "{a\nb\r\n}[A\nB]v\n[C]",
          {entry("A\nB", "v")},
-         {{"Warning: Label 'C' in table 'MAIN' has no text, no key is stored for it!", {5}}}},
+         {{"Warning: Label 'C' in table 'MAIN' has no text, no key is stored for it!", {5}},
+          {"Warning: Label 'A\\nB' in table 'MAIN' holds a line break: is its ']' missing?",
+           {3}}}},
         {"stray ']' in value text is dropped", "[A]a\nb]", {entry("A", "ab")},
-         {{"Warning: stray ']' in table 'MAIN' after label 'A', dropped!", {2}}}},
+         {{"Warning: stray ']' in table 'MAIN' after label 'A', dropped!", {2}},
+          {joined("A", "ab"), {1}}}},
         {"stray '}' in value text is dropped", "}[A]a\n}b[B]c",
          {entry("A", "ab"), entry("B", "c")},
          {{"Warning: stray '}' in table 'MAIN' after label '', dropped!", {1}},
-          {"Warning: stray '}' in table 'MAIN' after label 'A', dropped!", {2}}}},
+          {"Warning: stray '}' in table 'MAIN' after label 'A', dropped!", {2}},
+          {"Warning: Label 'B' in table 'MAIN' does not start a line: it splits the text, "
+           "the part before it stays with label 'A'!",
+           {2}}}},
         {"14 nested comments fit", std::string(14, '{') + "x" + std::string(14, '}') + "[A]v",
          {entry("A", "v")}, {}},
         {"the 15th nested opener is dropped", std::string(15, '{') + "x" +
              std::string(15, '}') + "[A]v",
          {entry("A", "v")},
          {{"Warning: '{' nested too deeply in table 'MAIN' after label ''", {1}}}},
+        // The mistakes a translator makes: each is warned about at the line where it stands.
+        {"a missing ']' is warned about at the line of its '['",
+         "[A]\r\nalpha\r\n\r\n[B\r\nbeta\r\n\r\n[C]gamma\r\n[D]delta\r\n",
+         {entry("A", "alpha")},
+         {{"Warning: Label 'B\\nbeta\\n\\n' in table 'MAIN' holds a line break: is its ']' "
+           "missing? The text up to the next ']' is lost!",
+           {4}},
+          {"Warning: Label 'B\\nbeta\\n\\n' in table 'MAIN' is not closed at the end of the "
+           "file, it gives no key!",
+           {4}}}},
+        {"a label that holds a line break is quoted with at most 40 characters",
+         "[A\n" + std::string(50, 'x') + "]v",
+         {Entry{hashKeyName(("A\n" + std::string(50, 'X')).substr(0, 63).c_str()), widen("v")}},
+         {{"Warning: Label 'A\\n" + std::string(38, 'x') + "...' in table 'MAIN' holds a line "
+           "break",
+           {1}}}},
+        {"a label still open at the next '['", "[A]x\n[B y [C]z\n]w",
+         {entry("A", "x"), entry("CZ\n", "w")},
+         {{"Warning: Label 'B y ' in table 'MAIN' is still open at the next '[': is its ']' "
+           "missing?",
+           {2}}}},
+        {"a label inside a line of text splits it", "[PRIX]Prix [promo] 5 euros\r\n",
+         {entry("PRIX", "Prix"), entry("PROMO", "5 euros")},
+         {{"Warning: Label 'promo' in table 'MAIN' does not start a line: it splits the text, "
+           "the part before it stays with label 'PRIX'!",
+           {1}}}},
+        {"blanks and comments before a label are no text", "[A]x\n \t{ note }  [B]y\n[C]{c}[D]z",
+         {entry("A", "x"), entry("B", "y"), entry("D", "z")},
+         {{"Warning: Label 'C' in table 'MAIN' has no text", {3}}}},
+        {"two lines glued into one word", "[T]un\r\navant\r\nque\r\n[U]avant \r\nque",
+         {entry("T", "unavantque"), entry("U", "avant que")},
+         {{"Warning: Two lines of the text of label 'T' in table 'MAIN' join into the word "
+           "'unavant': end the first line with a blank if these are two words!",
+           {1}},
+          {"Warning: Two lines of the text of label 'T' in table 'MAIN' join into the word "
+           "'unavantque'",
+           {2}}}},
+        {"a join across a blank line warns once, a join at a digit not at all",
+         "[T]caf\xE9\n\n\xE9t\xE9\n[U]page\n2",
+         {entry("T", "caf\xE9\xE9t\xE9"), entry("U", "page2")},
+         {{"Warning: Two lines of the text of label 'T' in table 'MAIN' join into the word "
+           "'caf\xE9\xE9t\xE9'",
+           {1}}}},
+        {"UTF-16 little-endian with its mark reads as its Windows-1252 twin",
+         utf16(u"[A]caf\u00E9\r\n[B]\u20AC 5\r\n", false),
+         {entry("A", "caf\xE9"), entry("B", "\x80 5")}, {}},
+        {"UTF-16 big-endian with its mark reads as its Windows-1252 twin",
+         utf16(u"[A]caf\u00E9\r\n[B]\u20AC 5\r\n", true),
+         {entry("A", "caf\xE9"), entry("B", "\x80 5")}, {}},
+        {"a UTF-16 character without a Windows-1252 form",
+         utf16(u"[A]x\r\n[B]\u4E2D\r\n", false), {entry("A", "x"), entry("B", "?")},
+         {{"Warning: Character U+4E2D in table 'MAIN' has no Windows-1252 form", {2}}}},
+        {"UTF-16 without its mark draws one warning and is left out",
+         utf16(u"[A]caf\u00E9\r\n[B]x\r\n", false, false), {},
+         {{"Warning: Text of table 'MAIN' looks like UTF-16 without a byte order mark and is "
+           "left out: save it as UTF-16 with a byte order mark, as UTF-8 (and give --utf8) or "
+           "as Windows-1252!",
+           {1}}}},
         {"a label nested too deeply is dropped with its text",
          "[A]v" + std::string(14, '{') + "\n[B]" + std::string(14, '}') + "w",
          {entry("A", "vw")},

@@ -182,6 +182,16 @@ TEST_F(TevFileOpenTest, MissingArchiveIsCreatedEmpty) {
     EXPECT_EQ(readWholeFile(sPath), "");
 }
 
+// The jobs that write nothing leave no file behind, whatever the answer to the report.
+TEST_F(TevFileOpenTest, OpeningToReadNeverCreatesAFile) {
+    ReportRecorder recorder(IDCONTINUE);
+    const std::string sPath = _scratch.file("nothing.tev");
+    TevFile file;
+    EXPECT_FALSE(file.openFileToRead(sPath.c_str()));
+    EXPECT_EQ(file.getTableCount(), 0);
+    EXPECT_FALSE(fileExists(sPath));
+}
+
 DWORD failFirstOpen(PlatformOp eOp) {
     static bool s_bFailed = false;
     if (eOp != PLATFORM_OP_OPEN || s_bFailed) {

@@ -89,6 +89,42 @@ TEST(SourceEncodingTest, LooksLikeUtf8OnlyWithAMarkOrGoodAccentsAndNothingBad) {
     }
 }
 
+// UTF-16 without a mark shows by a NUL on the same side of nearly every character; a stray
+// NUL in 8-bit text, or a text too short to tell, does not.
+TEST(SourceEncodingTest, LooksLikeUtf16ByItsNulBytes) {
+    const struct {
+        std::string sText;
+        bool bUtf16;
+    } aCases[] = {
+        {std::string("[\0A\0]\0x\0", 8), true},
+        {std::string("\0[\0A\0]\0x", 8), true},
+        {std::string("[\0A\0]\0", 6), false},
+        {std::string("[A]x\0[B]y\0[C]z", 14), false},
+        {"[A]caf\xE9\r\n[B]x\r\n", false},
+    };
+    for (const auto& c : aCases) {
+        EXPECT_EQ(looksLikeUtf16(c.sText.data(), static_cast<UInt32>(c.sText.size())), c.bUtf16)
+            << c.sText.size();
+    }
+}
+
+// A UTF-16 surrogate pair is one character, which Windows-1252 does not have; a lone one and
+// an odd last byte are no character.
+TEST(SourceEncodingTest, Utf16ConversionWarnsForWhatDoesNotComeThrough) {
+    OutputCapture capture;
+    std::string sText("\xFF\xFE" "a\0\n\0" "\x3D\xD8\x00\xDE" "\x00\xDC" "\xAC\x20" "b", 15);
+    const UInt32 nBytes = convertUtf16ToCp1252(&sText[0], static_cast<UInt32>(sText.size()),
+                                               "table 'X'", "x.txt");
+    EXPECT_EQ(sText.substr(0, nBytes), "a\n??\x80?");
+    EXPECT_EQ(capture.console(),
+              "Warning: Character U+1F600 in table 'X' has no Windows-1252 form, written as '?'!\n"
+              "  at x.txt:2\n"
+              "Warning: Lone UTF-16 surrogate DC00 in table 'X', written as '?'!\n"
+              "  at x.txt:2\n"
+              "Warning: Text of table 'X' ends in half a UTF-16 character, written as '?'!\n"
+              "  at x.txt:2\n");
+}
+
 TEST(SourceEncodingTest, ConversionWarnsWithTheLineOfEachCharacterThatDoesNotComeThrough) {
     OutputCapture capture;
     std::string sText = "\xEF\xBB\xBF[A]caf\xC3\xA9\r\n[B]\xC4\x80\xFF\n\xE2\x82\xAC";
