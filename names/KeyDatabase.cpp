@@ -198,9 +198,11 @@ bool KeyDatabase::readFile(const char* pszFile) {
         PrintReason(nReadError != 0 ? nReadError : ERROR_HANDLE_EOF);
         return false;
     }
+    // The text may come out shorter than the file (UTF-8 or UTF-16 taken to one byte per
+    // character): every byte behind it, the one past the file's size included, is a NUL, so
+    // that no byte the file never held is read as part of a name.
     const UInt32 nText = prepareKeyText(pszData, nSize, pszFile);
-    pszData[nText] = '\0';
-    memset(pszData + nText, 0, nSize - nText);
+    memset(pszData + nText, 0, nSize + 1 - nText);
     CMemoryMgr::Free(_pszData);
     _pszData = pszData;
     _nDataSize = nSize + 1;
