@@ -78,17 +78,6 @@ bool compileFolderTables(TevFile* pFile, const char* pszFolder, CRunFiles* pFile
     return bAllRead;
 }
 
-// Whether pszPath names a folder (as the folder listing sees it).
-bool isFolder(const char* pszPath) {
-    WIN32_FIND_DATAA entry;
-    HANDLE hFind = FindFirstFileA(pszPath, &entry);
-    if (hFind == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    FindClose(hFind);
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // The reason line for an input that is neither a readable file nor a folder with MAIN.txt.
 void printInputReason(const char* pszFile, UInt32 nError) {
     if (isFolder(pszFile)) {

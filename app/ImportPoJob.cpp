@@ -70,17 +70,6 @@ bool importFolder(TevFile* pFile, const char* pszFolder, bool bUseFuzzy, CRunFil
     return bAllRead;
 }
 
-// Whether pszPath names a folder (as the folder listing sees it).
-bool isFolder(const char* pszPath) {
-    WIN32_FIND_DATAA entry;
-    HANDLE hFind = FindFirstFileA(pszPath, &entry);
-    if (hFind == INVALID_HANDLE_VALUE) {
-        return false;
-    }
-    FindClose(hFind);
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 bool importPoFiles(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs) {
     const bool bWrite = line.writesFiles();
     char szOut[PATH_SIZE];

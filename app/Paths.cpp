@@ -5,6 +5,7 @@
 #include "archive/ArchiveHeader.h"
 #include "core/Log.h"
 #include "platform/AsciiText.h"
+#include "platform/Win32.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -56,4 +57,14 @@ bool makeArchiveName(char* pszOut, const char* pszFile) {
 
 bool isArchiveInput(const char* pszFile) {
     return hasTevExtension(pszFile) || hasArchiveHeader(pszFile);
+}
+
+bool isFolder(const char* pszPath) {
+    WIN32_FIND_DATAA entry;
+    HANDLE hFind = FindFirstFileA(pszPath, &entry);
+    if (hFind == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    FindClose(hFind);
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }

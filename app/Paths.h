@@ -21,3 +21,6 @@ bool makeArchiveName(char* pszOut, const char* pszFile);
 // Whether the input is to be loaded as an archive: its name ends in ".tev", or it starts as an
 // archive does, whatever its name.
 bool isArchiveInput(const char* pszFile);
+
+// Whether pszPath names a folder (as the folder listing sees it).
+bool isFolder(const char* pszPath);
