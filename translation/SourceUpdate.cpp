@@ -8,6 +8,7 @@
 #include "archive/TevFile.h"
 #include "core/Log.h"
 #include "core/ProblemLines.h"
+#include "core/SourceEncoding.h"
 #include "names/KeyDatabase.h"
 #include "translation/ByteBuffer.h"
 #include "translation/TableTexts.h"
@@ -257,6 +258,18 @@ void updateSource(const char* pSource, UInt32 nBytes, const SourceUpdateTables& 
                   const char* pszTable, const char* pszPath, CByteBuffer* pOut,
                   SourceUpdateCounts* pCounts) {
     memset(pCounts, 0, sizeof(*pCounts));
+    bool bBigEndian = false;
+    if (startsWithUtf16Bom(pSource, nBytes, &bBigEndian) || looksLikeUtf16(pSource, nBytes)) {
+        // Marks and texts go in as 8-bit text, which would break a file of 16-bit characters:
+        // the file stays as it is.
+        ConsolePrint("Warning: Source of table '%s' is UTF-16, the update leaves it as it is; "
+                     "save it as UTF-8 (and give --utf8) or as Windows-1252 to update it!",
+                     pszTable);
+        PrintLocation(pszPath, 1);
+        pOut->Append(pSource, nBytes);
+        pCounts->_bLeftOut = true;
+        return;
+    }
     const char* pszEol = sourceLineEnd(pSource, nBytes);
     const CTableTexts transTexts(tables._pTrans, tables._iTrans);
     const CTableTexts newTexts(tables._pNew, tables._iNew);

@@ -29,7 +29,8 @@ struct SourceUpdateCounts {
     UInt32 _anMarks[MARK_KIND_COUNT];  // marks written, by kind
     UInt32 _nTaken;                    // texts never translated that took the game's new text
     UInt32 _nAppended;                 // new texts appended
-    bool _bLeftOut;  // new texts left out: the source ends inside a label or a comment
+    bool _bLeftOut;  // new texts left out: the source ends inside a label or a comment, or
+                     // is UTF-16, which the update leaves as it is
 };
 
 // Writes the updated source into pOut. pszTable and pszPath name the table and the file in

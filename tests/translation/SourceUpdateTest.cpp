@@ -294,4 +294,28 @@ TEST_F(SourceUpdateTest, NewTextsAreNotAddedInsideAnOpenComment) {
         << _capture.console();
 }
 
+// Marks and texts would go in as 8-bit text and break a file of 16-bit characters: a UTF-16
+// source, with its byte order mark or without, stays as it is, with a warning.
+TEST_F(SourceUpdateTest, Utf16SourcesAreLeftAsTheyAre) {
+    TevFile newGame;
+    const int iNew = gameTable(newGame, {{"A", widen("Apple")}, {"N", widen("Nuts")}});
+    const std::string aSources[] = {
+        std::string("\xFF\xFE[\0A\0]\0P\0o\0m\0m\0e\0\r\0\n\0", 22),
+        std::string("\xFE\xFF\0[\0A\0]\0P\0o\0m\0m\0e", 18),
+        std::string("[\0A\0]\0P\0o\0m\0m\0e\0", 16),
+    };
+    for (const std::string& sSource : aSources) {
+        _capture.clear();
+        SourceUpdateCounts counts;
+        EXPECT_EQ(update(sSource, newGame, iNew, nullptr, -1, &counts), sSource);
+        EXPECT_TRUE(counts._bLeftOut);
+        EXPECT_NE(_capture.console().find("Warning: Source of table 'MAIN' is UTF-16, the update "
+                                          "leaves it as it is; save it as UTF-8 (and give "
+                                          "--utf8) or as Windows-1252 to update it!\n"
+                                          "  at source.txt:1\n"),
+                  std::string::npos)
+            << _capture.console();
+    }
+}
+
 }  // namespace
