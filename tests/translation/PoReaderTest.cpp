@@ -9,7 +9,6 @@
 #include "tests/translation/GettextOracle.h"
 #include "tests/translation/PoFixtures.h"
 
-#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -112,8 +111,9 @@ TEST(PoReaderTest, BadInputsAreWarnedAboutAndTheirEntriesSkipped) {
         EXPECT_TRUE(reader.parse(sText.data(), static_cast<UInt32>(sText.size()), "t.po"));
         EXPECT_EQ(describe(reader), test.pszKept);
         if (test.pszWarning[0]) {
-            EXPECT_THAT(output.console(),
-                        holdsInOrder({test.pszWarning, std::string("\n") + test.pszLocation}));
+            EXPECT_TRUE(holdsInOrder({test.pszWarning, std::string("\n") + test.pszLocation})
+                            .Matches(output.console()))
+                << output.console();
             EXPECT_GT(reader.getWarningCount(), 0u);
         } else {
             EXPECT_EQ(output.console(), "");
@@ -149,13 +149,14 @@ TEST(PoReaderTest, ReadsTheCharsetsTheArchiveCanTakeAndRefusesOthers) {
                   test.bRead);
         EXPECT_EQ(describe(reader), test.pszKept);
         if (!test.bRead) {
-            EXPECT_THAT(output.console(),
-                        holdsInOrder({std::string(" Error: PO file 't.po' is written in the "
+            EXPECT_TRUE(holdsInOrder({std::string(" Error: PO file 't.po' is written in the "
                                                   "character set '") +
                                           test.pszCharset +
                                           "'; only UTF-8, Windows-1252 and ISO-8859-1 can be "
                                           "read!",
-                                      "  at t.po:2"}));
+                                      "  at t.po:2"})
+                            .Matches(output.console()))
+                << output.console();
         }
     }
 }
