@@ -139,14 +139,8 @@ bool readSources(TevFile* pFile, const char* szFile, CRunFiles* pFiles, bool* pb
 
 bool compileSources(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs) {
     const bool bWrite = line.writesFiles();
-    // The archive to write: --out, or the input's name with ".tev".
     char szOut[PATH_SIZE];
-    memcpy(szOut, line.szOut, sizeof(szOut));
-    if (!pInputs->IsWhole() ||
-        (bWrite && ((szOut[0] == '\0' && !makeArchiveName(szOut, line.szFile)) ||
-                    !pInputs->GetFiles()->AddOutput(szOut, true, nullptr)))) {
-        ConsoleLog.PrintError("No archive is written!\n");
-        pInputs->Take(false);
+    if (!pInputs->TakeArchiveOutput(szOut)) {
         return false;
     }
     bool bDone = true;

@@ -73,12 +73,7 @@ bool importFolder(TevFile* pFile, const char* pszFolder, bool bUseFuzzy, CRunFil
 bool importPoFiles(TevFile* pFile, const CommandLine& line, CRunInputs* pInputs) {
     const bool bWrite = line.writesFiles();
     char szOut[PATH_SIZE];
-    memcpy(szOut, line.szOut, sizeof(szOut));
-    if (!pInputs->IsWhole() ||
-        (bWrite && ((szOut[0] == '\0' && !makeArchiveName(szOut, line.szFile)) ||
-                    !pInputs->GetFiles()->AddOutput(szOut, true, nullptr)))) {
-        ConsoleLog.PrintError("No archive is written!\n");
-        pInputs->Take(false);
+    if (!pInputs->TakeArchiveOutput(szOut)) {
         return false;
     }
     CRunFiles* pFiles = pInputs->GetFiles();

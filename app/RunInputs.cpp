@@ -166,3 +166,15 @@ bool CRunInputs::WriteKeyList(TevFile* pFile) {
     }
     return VERIFY(pFile->getKeyDatabase()->writeFile(szWriteKeys));
 }
+
+bool CRunInputs::TakeArchiveOutput(char* szOut) {
+    memcpy(szOut, _line.szOut, PATH_SIZE);
+    if (!_bWhole || (_line.writesFiles() &&
+                     ((szOut[0] == '\0' && !makeArchiveName(szOut, _line.szFile)) ||
+                      !_files.AddOutput(szOut, true, nullptr)))) {
+        ConsoleLog.PrintError("No archive is written!\n");
+        Take(false);
+        return false;
+    }
+    return true;
+}

@@ -33,6 +33,11 @@ public:
     // Takes the result of a further read or entry; false makes the run incomplete.
     void Take(bool bWhole) { _bWhole = bWhole && _bWhole; }
     CRunFiles* GetFiles() { return &_files; }
+    // The archive that a compiling job writes: --out, or the input's name with ".tev", into
+    // szOut of PATH_SIZE bytes, entered as an output when the job writes files. False, with
+    // the run made incomplete and "No archive is written!" said, when the inputs were not
+    // read whole or the archive may not be written.
+    bool TakeArchiveOutput(char* szOut);
 
     // A comparison or an update refuses a damaged archive, since it would take what is
     // missing for texts the translation lacks: each damaged one is named with pszRefused (what
