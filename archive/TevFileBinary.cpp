@@ -20,6 +20,7 @@
 #include "core/OutputFile.h"
 #include "core/Log.h"
 #include "core/ProblemLines.h"
+#include "core/RadixSort.h"
 #include "core/Report.h"
 
 #include <cstdlib>
@@ -611,25 +612,36 @@ void TevFile::BinaryReader::finishTable(int iTable) {
 void TevFile::BinaryReader::checkTexts(int iTable) {
     const CKeyArray& keys = _file._aKeys[iTable];
     const CDataArray& data = _file._aData[iTable];
-    // Where keys start: a text start that holds one takes one key, every other key points
-    // into the text of another.
-    UInt8* aStarts = new UInt8[data._nCount > 0 ? data._nCount : 1]();
+    // Where keys start, in block order: a text start that holds one or more takes one key,
+    // every other key points into the text of another. Sorting the offsets keeps the check's
+    // memory to the keys, not the characters of the table.
+    UInt32* anStarts = new UInt32[keys._nCount > 0 ? keys._nCount * 2 : 1];
+    UInt32* anSpare = anStarts + keys._nCount;
     for (UInt32 k = 0; k < keys._nCount; ++k) {
-        aStarts[keys._pKeys[k]._pValue - data._pData] = 1;
+        anStarts[k] = static_cast<UInt32>(keys._pKeys[k]._pValue - data._pData);
     }
+    UInt32 nOffsetBits = 0;
+    while (nOffsetBits < 32 && (data._nCount >> nOffsetBits) != 0) {
+        ++nOffsetBits;
+    }
+    RadixSort(anStarts, anSpare, keys._nCount, nOffsetBits, [](UInt32 n) { return n; });
+    UInt32 iKey = 0;
     UInt32 nKeyed = 0;    // texts that a key starts
     UInt32 nKeyless = 0;  // characters of texts without a key
     for (UInt32 nStart = 0; nStart < data._nCount;) {
         const UInt32 nChars = valueLength(data._pData + nStart, data._nCount - nStart);
         const UInt32 nNext = nStart + nChars < data._nCount ? nStart + nChars + 1 : data._nCount;
-        if (aStarts[nStart]) {
+        while (iKey < keys._nCount && anStarts[iKey] < nStart) {
+            ++iKey;
+        }
+        if (iKey < keys._nCount && anStarts[iKey] == nStart) {
             ++nKeyed;
         } else {
             nKeyless += nNext - nStart;
         }
         nStart = nNext;
     }
-    delete[] aStarts;
+    delete[] anStarts;
     const UInt32 nInside = keys._nCount - nKeyed;
     const char* pszName = tableName(iTable);
     if (nKeyless > 0) {
