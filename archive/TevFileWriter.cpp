@@ -58,6 +58,24 @@ void writeTevText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
     }
 }
 
+// A title is a text of the archive written inside the title line's comment: a brace or a
+// bracket there would end the comment early or open a label or a comment that swallows the
+// table's labels, and a line break would split the line, so those six are written as \xNN.
+void writeTitleText(CFileWriter& out, const TevChar* pText, UInt32 nChars) {
+    const bool bUtf8 = isUtf8Text();
+    for (UInt32 i = 0; i < nChars; ++i) {
+        const UInt16 nCode = static_cast<UInt16>(pText[i]);
+        if (nCode == '[' || nCode == ']' || nCode == '{' || nCode == '}' || nCode == '\r' ||
+            nCode == '\n') {
+            char szEscape[8];
+            snprintf(szEscape, sizeof(szEscape), "\\x%02X", static_cast<unsigned>(nCode));
+            out.WriteText(szEscape);
+        } else {
+            writeSourceByte(out, static_cast<UInt8>(TevCharToByte(pText[i])), bUtf8);
+        }
+    }
+}
+
 // Writes the value at pValue, its characters before its 0 but never past the nLeft left in
 // the table's block, converted as writeTevText converts them; returns how many it took.
 // *pbPlain tells whether it holds none of the characters that source text does not give back
@@ -274,7 +292,7 @@ void TevFile::writeTableSource(CFileWriter& out, int iTable, const char* pszTabl
     if (pszTitle || iTable == 0) {
         out.WriteText("{ ");
         if (pszTitle) {
-            writeTevText(out, pszTitle, TevCharStrlen(pszTitle));
+            writeTitleText(out, pszTitle, TevCharStrlen(pszTitle));
         } else {
             out.WriteText("GENERAL TEXT");
         }

@@ -191,6 +191,32 @@ TEST_F(SourceWriterTest, FirstTableWithATitleUsesIt) {
               "{ The Main Title }\r\n" + HEADER + "[T]\r\nThe Main Title\r\n\r\n");
 }
 
+// A title with braces, brackets or line breaks would break its table's source: written as
+// \xNN, the title line stays one comment and the table compiles back to its keys and values.
+TEST_F(SourceWriterTest, TitlesKeepTheirLineOneComment) {
+    writeWholeFile("missions.txt", "Bee=T\r\n");
+    ASSERT_TRUE(MissionNames::loadNames("missions.txt"));
+    const std::string sTitle = "A {B\r\n[C] }";
+    std::vector<TevChar> aTitle(sTitle.begin(), sTitle.end());
+    aTitle.push_back(0);
+    addRawTable("MAIN", aTitle, {{hashKeyName("T"), 0}});
+    compile("[B1]bee[B2]two", "Bee");
+    ASSERT_TRUE(makeFolder("ARCH"));
+    EXPECT_TRUE(_file.writeSource("ARCH"));
+    const std::string sWritten = written("ARCH/Bee.txt");
+    EXPECT_EQ(sWritten.substr(0, sWritten.find('\n') + 1),
+              "{ A \\x7BB\\x0D\\x0A\\x5BC\\x5D \\x7D }\r\n");
+
+    TevFile back;
+    HANDLE hFile = _INVALID_HANDLE;
+    ASSERT_EQ(openFileHandle(&hFile, "ARCH/Bee.txt", FILE_MODE_READ), 0u);
+    _capture.clear();
+    EXPECT_TRUE(back.readTableSource(hFile, "Bee"));
+    CloseHandle(hFile);
+    EXPECT_EQ(console(), "Compiling Bee\n");
+    ASSERT_EQ(back.getKeys(0)->_nCount, 2u);
+}
+
 // Values, titles and key names of any length are converted and written whole.
 TEST_F(SourceWriterTest, LongTextsAreWrittenWhole) {
     std::string sLongName(300, 'N');
