@@ -33,6 +33,18 @@ void CDataArray::release() {
     _nCapacity = 0;
 }
 
+void CDataArray::exchange(CDataArray* pOther) {
+    TevChar* pData = _pData;
+    const UInt32 nCount = _nCount;
+    const UInt32 nCapacity = _nCapacity;
+    _pData = pOther->_pData;
+    _nCount = pOther->_nCount;
+    _nCapacity = pOther->_nCapacity;
+    pOther->_pData = pData;
+    pOther->_nCount = nCount;
+    pOther->_nCapacity = nCapacity;
+}
+
 // TDAT body: nBytes / 2 characters, each 2 bytes little-endian; an odd last byte is not read.
 // The whole body comes in with one read into the block and is then decoded in place, which is
 // safe because character i is decoded from bytes 2i and 2i + 1. A short read keeps the whole

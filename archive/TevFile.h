@@ -37,6 +37,8 @@ public:
     // Allocates room for nCapacity characters (released first if any); none in use.
     bool allocate(UInt32 nCapacity);
     void release();
+    // Exchanges the arrays and counts of the two blocks.
+    void exchange(CDataArray* pOther);
 
     TevChar* _pData;    // owned array, or null
     UInt32 _nCount;     // characters in use

@@ -758,9 +758,15 @@ UInt32 countOriginSlots(const char* pSource, UInt32 nBytes) {
     return nSlots < TEV_MAX_TABLE_KEYS ? nSlots : TEV_MAX_TABLE_KEYS;
 }
 
-// Reads the whole source into a new buffer with a 0 behind it; *pnBytes is what was read.
-// False, with the error and its reason printed, when the file could not be read whole.
-bool readSource(HANDLE hFile, const char* pszTable, char** ppSource, UInt32* pnBytes) {
+// Reads the whole source into the upper half of a new character block of the file's size
+// plus one, with a 0 behind it: *ppSource is where it starts, *pnBytes what was read. The
+// compiler stores the values as bytes in the lower half, which they never outgrow (each comes
+// from bytes of the source before it), and widens them in place once the source is no longer
+// read, so a table needs one block of two bytes per byte of its source, not a copy of the
+// source beside it. False, with the error and its reason printed, when the file could not be
+// read whole.
+bool readSource(HANDLE hFile, const char* pszTable, CDataArray* pBlock, char** ppSource,
+                UInt32* pnBytes) {
     DWORD nSizeHigh = 0;
     const DWORD nSize = GetFileSize(hFile, &nSizeHigh);
     bool bRead = true;
@@ -771,7 +777,8 @@ bool readSource(HANDLE hFile, const char* pszTable, char** ppSource, UInt32* pnB
         bRead = false;
         nToRead = 0;
     }
-    char* pSource = new char[nToRead + 1];
+    pBlock->allocate(nToRead + 1);
+    char* pSource = reinterpret_cast<char*>(pBlock->_pData) + (nToRead + 1);
     DWORD nDone = 0;
     if (nToRead > 0 && (!ReadFile(hFile, pSource, nToRead, &nDone, nullptr) || nDone != nToRead)) {
         const DWORD nError = GetLastError();
@@ -788,6 +795,31 @@ bool readSource(HANDLE hFile, const char* pszTable, char** ppSource, UInt32* pnB
     *ppSource = pSource;
     *pnBytes = nDone;
     return bRead;
+}
+
+// Turns the block's values, stored as bytes in its first _nCount bytes, into characters, each
+// byte widened with its sign (0x80-0xFF give 0xFF80-0xFFFF). The walk goes from the end, so
+// that character k, written over bytes 2k and 2k + 1, only covers bytes already widened; the
+// blocks of a fixed size, read whole before they are written, become vector code.
+void widenValues(CDataArray& data) {
+    const char* pBytes = reinterpret_cast<const char*>(data._pData);
+    const UInt32 BLOCK_CHARS = 16;
+    UInt32 nLeft = data._nCount;
+    for (; nLeft % BLOCK_CHARS != 0; --nLeft) {
+        data._pData[nLeft - 1] = static_cast<TevChar>(static_cast<signed char>(pBytes[nLeft - 1]));
+    }
+    for (; nLeft > 0; nLeft -= BLOCK_CHARS) {
+        signed char aBytes[BLOCK_CHARS];
+        memcpy(aBytes, pBytes + nLeft - BLOCK_CHARS, BLOCK_CHARS);
+        TevChar aChars[BLOCK_CHARS];
+        for (UInt32 k = 0; k < BLOCK_CHARS; ++k) {
+            aChars[k] = static_cast<TevChar>(aBytes[k]);
+        }
+        memcpy(data._pData + nLeft - BLOCK_CHARS, aChars, sizeof(aChars));
+    }
+    if (data._nCount < data._nCapacity) {
+        data._pData[data._nCapacity - 1] = 0;
+    }
 }
 
 // Sources are Windows-1252 text; with --utf8 they are turned into it first. A source that
@@ -895,16 +927,17 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     }
     const char* pszPath = _szSourcePath[0] != 0 ? _szSourcePath : nullptr;
 
+    CDataArray block;
     char* pSource = nullptr;
     UInt32 nBytes = 0;
-    const bool bRead = readSource(hFile, pszTable, &pSource, &nBytes);
+    const bool bRead = readSource(hFile, pszTable, &block, &pSource, &nBytes);
     const int iTable = addTable(pszTable);
     if (iTable < 0) {
         PrintLocation(pszPath, 1);
-        delete[] pSource;
         _szSourcePath[0] = 0;
         return bRead;
     }
+    _aData[iTable].exchange(&block);
     if (bRead && nBytes == 0) {
         ConsolePrint("Warning: Source of table '%s' is empty!", pszTable);
         PrintLocation(pszPath, 1);
@@ -918,11 +951,6 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
     }
     nBytes = prepareText(pSource, nBytes, pszTable, pszPath);
 
-    // Every stored character comes from its own byte of the file and every terminating 0
-    // from its own '[' or the end of the file, so nBytes + 1 characters hold every value.
-    if (_aData[iTable].allocate(nBytes + 1)) {
-        _aData[iTable]._pData[nBytes] = 0;
-    }
     // Every stored key has its own '[' (or is the one behind the last), so a table needs no
     // more entries than that, up to the limit of a table.
     const UInt32 nOriginSlots = countOriginSlots(pSource, nBytes);
@@ -1097,16 +1125,18 @@ bool TevFile::readTableSource(HANDLE hFile, const char* pszTable) {
         giveLabelPlaces(pPlaces, aOrigins, nOrigins, pSource,
                         pFileBytes && nFileBytes != nBytes ? pFileBytes : nullptr, nFileBytes);
     }
+    widenValues(_aData[iTable]);
     delete[] pFileBytes;
-    delete[] pSource;
     delete[] aOrigins;
     _szSourcePath[0] = 0;
     return bRead;
 }
 
 // Trims trailing blanks and tabs from the nChars characters at pValue (the first character
-// always stays), then appends the value, each byte widened with its sign (0x80-0xFF give
-// 0xFF80-0xFFFF), its 0 and its key.
+// always stays), then appends the value as bytes, its 0 and its key: every stored character
+// comes from its own byte of the source and every terminating 0 from its own '[' or the end
+// of the file, so the bytes never reach the source in the block's upper half, and
+// widenValues makes them characters when the table is compiled.
 void TevFile::addValue(int iTable, UInt32 nHash, const char* pValue, UInt32 nChars) {
     while (nChars > 1 && (pValue[nChars - 1] == ' ' || pValue[nChars - 1] == '\t')) {
         --nChars;
@@ -1119,23 +1149,10 @@ void TevFile::addValue(int iTable, UInt32 nHash, const char* pValue, UInt32 nCha
     if (data._nCount + nChars + 1 > data._nCapacity || keys._nCount >= keys._nCapacity) {
         return;
     }
-    // Widened in blocks of a fixed size, which the compiler turns into vector code.
-    TevChar* pStored = data._pData + data._nCount;
-    const UInt32 BLOCK_CHARS = 16;
-    UInt32 i = 0;
-    for (; i + BLOCK_CHARS <= nChars; i += BLOCK_CHARS) {
-        signed char aBlock[BLOCK_CHARS];
-        memcpy(aBlock, pValue + i, BLOCK_CHARS);
-        TevChar* pBlock = pStored + i;
-        for (UInt32 k = 0; k < BLOCK_CHARS; ++k) {
-            pBlock[k] = static_cast<TevChar>(aBlock[k]);
-        }
-    }
-    for (; i < nChars; ++i) {
-        pStored[i] = static_cast<TevChar>(static_cast<signed char>(pValue[i]));
-    }
+    char* pStored = reinterpret_cast<char*>(data._pData) + data._nCount;
+    memcpy(pStored, pValue, nChars);
     pStored[nChars] = 0;
-    keys._pKeys[keys._nCount]._pValue = pStored;
+    keys._pKeys[keys._nCount]._pValue = data._pData + data._nCount;
     keys._pKeys[keys._nCount]._nHash = nHash;
     ++keys._nCount;
     data._nCount += nChars + 1;
