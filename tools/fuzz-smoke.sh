@@ -9,9 +9,7 @@ set -eu
 cd "$(dirname "$0")/.."
 BUILD=${1:-build-fuzz}
 SECONDS_EACH=${2:-60}
-# UpdateFuzz is left out until the second-update difference it finds is mended (the input is
-# kept in tests/fuzz/findings/); run it by hand with the same corpus.
-TARGETS="ArchiveFuzz SourceFuzz KeyListFuzz MissionFuzz TextChecksFuzz PoFuzz"
+TARGETS="ArchiveFuzz SourceFuzz KeyListFuzz MissionFuzz TextChecksFuzz PoFuzz UpdateFuzz"
 
 BASE=${TMPDIR:-/tmp}
 if [ -z "${TMPDIR:-}" ] && [ -d /dev/shm ] && [ -w /dev/shm ]; then

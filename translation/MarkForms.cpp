@@ -17,9 +17,6 @@ const char* const CHANGED_INDENT = "                       ";  // puts "now:" un
 const char* const CHANGED_NOW = "now: \"";
 const char* const CHANGED_TAIL = "\" }";
 
-// Labels and comments that the compiler's mode stack holds above the text: it has room for 14.
-const UInt32 MAX_OPEN = 14;
-
 bool isStructural(char c) {
     return c == '[' || c == ']' || c == '{' || c == '}';
 }
@@ -216,7 +213,7 @@ void CMarkScan::add(const FoundMark& mark) {
 void CMarkScan::Scan(const char* pSource, UInt32 nBytes) {
     _nCount = 0;
     _nLabels = 0;
-    char aOpen[MAX_OPEN];  // the openers open, innermost last
+    char aOpen[MAX_OPEN_MODES];  // the openers open, innermost last
     UInt32 nOpen = 0;
     UInt32 nDropped = 0;
     UInt32 nLine = 1;
@@ -252,7 +249,7 @@ void CMarkScan::Scan(const char* pSource, UInt32 nBytes) {
                     add(mark);
                 }
             }
-            if (nDropped > 0 || nOpen >= MAX_OPEN) {
+            if (nDropped > 0 || nOpen >= MAX_OPEN_MODES) {
                 ++nDropped;
             } else {
                 if (c == '[') {

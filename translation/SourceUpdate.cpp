@@ -53,28 +53,60 @@ void appendText(CByteBuffer& out, const TevChar* pText, UInt32 nChars, bool bUtf
     }
 }
 
-// Where the text of the label at nLabelStart stands in the source, from its first character
-// to behind its last, when it can be replaced as a whole: the label closes, and nothing but
-// text and line ends stands between it and the next label (a comment there is the
-// translator's, and stays).
-bool findTextSpan(const char* pSource, UInt32 nBytes, UInt32 nLabelStart, UInt32* pnStart,
-                  UInt32* pnEnd) {
-    UInt32 i = nLabelStart + 1;
-    UInt32 nDepth = 0;
-    for (; i < nBytes; ++i) {
+// Behind the ']' that ends the label at nLabelStart, as the compiler reads it: any closer
+// closes whatever opened last, so a ']' inside a comment of the label closes that comment,
+// and the label ends where its own opener is closed. 0 when that is no ']' (the compiler then
+// gives the text after it no key of this label), when a '[' opens inside it (the text then
+// belongs to that label), when it holds more openers than the compiler's stack has room for,
+// or when the source ends first.
+UInt32 labelEnd(const char* pSource, UInt32 nBytes, UInt32 nLabelStart) {
+    UInt32 nOpen = 1;
+    for (UInt32 i = nLabelStart + 1; i < nBytes; ++i) {
         const char c = pSource[i];
-        if (c == '{') {
-            ++nDepth;
-        } else if (c == '}' && nDepth > 0) {
-            --nDepth;
-        } else if ((c == ']' || c == '[' || c == '}') && nDepth == 0) {
-            break;
+        if (c == '[') {
+            return 0;
+        }
+        if (c == '{' && ++nOpen > MAX_OPEN_MODES) {
+            return 0;
+        }
+        if ((c == ']' || c == '}') && --nOpen == 0) {
+            return c == ']' ? i + 1 : 0;
         }
     }
-    if (i >= nBytes || pSource[i] != ']') {
+    return 0;
+}
+
+// Whether the source's bytes from nStart to nEnd, less their line ends (which the compiler
+// drops), are the text as the update would write it.
+bool spanHoldsText(const char* pSource, UInt32 nStart, UInt32 nEnd, const KeyText& text,
+                   bool bUtf8) {
+    CByteBuffer written;
+    appendText(written, text._pText, text._nChars, bUtf8);
+    UInt32 iWritten = 0;
+    for (UInt32 i = nStart; i < nEnd; ++i) {
+        if (pSource[i] == '\r' || pSource[i] == '\n') {
+            continue;
+        }
+        if (iWritten >= written.GetSize() || written.GetData()[iWritten] != pSource[i]) {
+            return false;
+        }
+        ++iWritten;
+    }
+    return iWritten == written.GetSize();
+}
+
+// Where the text of the label at nLabelStart stands in the source, from its first character
+// to behind its last, when it can be replaced as a whole: the label ends in its ']', nothing
+// but text and line ends stands between it and the next label (a comment there is the
+// translator's, and stays), and those bytes hold exactly the translation's text trans, so
+// that the new text replaces that and nothing else.
+bool findTextSpan(const char* pSource, UInt32 nBytes, UInt32 nLabelStart, const KeyText& trans,
+                  bool bUtf8, UInt32* pnStart, UInt32* pnEnd) {
+    const UInt32 nAfterLabel = labelEnd(pSource, nBytes, nLabelStart);
+    if (nAfterLabel == 0) {
         return false;
     }
-    UInt32 nEnd = i + 1;
+    UInt32 nEnd = nAfterLabel;
     while (nEnd < nBytes && pSource[nEnd] != '[') {
         const char c = pSource[nEnd];
         if (c == '{' || c == '}' || c == ']' || c == 0) {
@@ -82,7 +114,7 @@ bool findTextSpan(const char* pSource, UInt32 nBytes, UInt32 nLabelStart, UInt32
         }
         ++nEnd;
     }
-    UInt32 nStart = i + 1;
+    UInt32 nStart = nAfterLabel;
     while (nStart < nEnd &&
            (pSource[nStart] == ' ' || pSource[nStart] == '\r' || pSource[nStart] == '\n')) {
         ++nStart;
@@ -93,7 +125,7 @@ bool findTextSpan(const char* pSource, UInt32 nBytes, UInt32 nLabelStart, UInt32
     }
     *pnStart = nStart;
     *pnEnd = nEnd;
-    return nStart < nEnd;
+    return nStart < nEnd && spanHoldsText(pSource, nStart, nEnd, trans, bUtf8);
 }
 
 bool holdsBytes(const CByteBuffer& buffer, const char* pBytes, UInt32 nBytes) {
@@ -138,8 +170,8 @@ struct LabelEdit {
 // (the translation then differs from the old text and from the new); never translated (it
 // still equals the old text), which takes the new text when its place allows.
 LabelEdit decideEdit(const char* pSource, UInt32 nBytes, const LabelPlace& place,
-                     const KeyText& trans, const CTableTexts& newTexts,
-                     const CTableTexts& oldTexts) {
+                     const KeyText& trans, const CTableTexts& newTexts, const CTableTexts& oldTexts,
+                     bool bUtf8) {
     LabelEdit edit = {false, MARK_GONE, false, 0, 0};
     const KeyText* pNew = newTexts.Find(place._nHash);
     if (!pNew) {
@@ -155,7 +187,8 @@ LabelEdit decideEdit(const char* pSource, UInt32 nBytes, const LabelPlace& place
     edit._eKind = MARK_CHANGED;
     if (equalTexts(trans._pText, trans._nChars, pOld->_pText, pOld->_nChars) &&
         !whyNotSourceText(pNew->_pText, pNew->_nChars) &&
-        findTextSpan(pSource, nBytes, place._nStart, &edit._nTextStart, &edit._nTextEnd)) {
+        findTextSpan(pSource, nBytes, place._nStart, trans, bUtf8, &edit._nTextStart,
+                     &edit._nTextEnd)) {
         edit._eKind = MARK_NOT_TRANSLATED;
         edit._bTake = true;
     }
@@ -292,7 +325,7 @@ void updateSource(const char* pSource, UInt32 nBytes, const SourceUpdateTables& 
         trans._nHash = place._nHash;
         trans._pText = pTransData->_pData + place._nValueOffset;
         trans._nChars = valueLength(trans._pText, pTransData->_nCount - place._nValueOffset);
-        const LabelEdit edit = decideEdit(pSource, nBytes, place, trans, newTexts, oldTexts);
+        const LabelEdit edit = decideEdit(pSource, nBytes, place, trans, newTexts, oldTexts, bUtf8);
         const KeyText* pNew = newTexts.Find(place._nHash);
         const KeyText* pOld = oldTexts.Find(place._nHash);
         const bool bMark =

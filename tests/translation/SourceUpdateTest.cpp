@@ -249,6 +249,41 @@ TEST_F(SourceUpdateTest, NeverTranslatedTextsTakeTheNewText) {
               "                       now: \"New \\x5Btext\\x5D\" }\r\n[K]Old text");
 }
 
+// A never-translated text is replaced only where the compiler reads it as that label's text.
+// In a label, a ']' closes a comment opened in it, so in "[K{x]}" the label ends at the '}'
+// and "Mine" below belongs to the label L inside the comment: it stays, K is marked changed,
+// and a second update, which finds its own mark before [Z], changes nothing.
+TEST_F(SourceUpdateTest, OnlyTheLabelsOwnTextIsReplaced) {
+    TevFile oldGame;
+    const int iOld = gameTable(oldGame, {{"K", widen("Old")}, {"Z", widen("z")}});
+    TevFile newGame;
+    const int iNew = gameTable(newGame, {{"K", widen("New")}});
+    const struct {
+        const char* pszSource;
+        const char* pszUpdated;
+    } aCases[] = {
+        {"[K{x]}Old\n{ [L} ]Mine\n[Z]z\n",
+         "{ Changed in the game, was: \"Old\"\n                       now: \"New\" }\n"
+         "[K{x]}Old\n{ [L} ]Mine\n{ No longer in the game }\n[Z]z\n"},
+        {"[K{note}]Old\n[Z]z\n",
+         "{ Not yet translated }\n[K{note}]New\n{ No longer in the game }\n[Z]z\n"},
+    };
+    for (const auto& testCase : aCases) {
+        const std::string sUpdated = update(testCase.pszSource, newGame, iNew, &oldGame, iOld);
+        EXPECT_EQ(sUpdated, testCase.pszUpdated);
+        EXPECT_EQ(update(sUpdated, newGame, iNew, &oldGame, iOld), sUpdated);
+    }
+    // The compiler keeps 1023 characters of a text; the bytes behind them are the
+    // translator's too, so a longer text is marked, not replaced.
+    const std::string sKept(1023, 'a');
+    TevFile oldLong;
+    const int iOldLong = gameTable(oldLong, {{"K", widen(sKept)}});
+    const std::string sSource = "[K]" + sKept + "bbb\n";
+    EXPECT_EQ(update(sSource, newGame, iNew, &oldLong, iOldLong),
+              "{ Changed in the game, was: \"" + sKept +
+                  "\"\n                       now: \"New\" }\n" + sSource);
+}
+
 // Under --utf8 marks and new texts are written in UTF-8, and label places count the file's
 // bytes, not the characters the compiler made of them.
 TEST_F(SourceUpdateTest, Utf8SourcesStayUtf8) {
