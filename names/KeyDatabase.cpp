@@ -18,9 +18,12 @@
 
 namespace {
 
-// CRC-32 table of the reflected polynomial 0xEDB88320, built by the compiler.
+// CRC-32 tables of the reflected polynomial 0xEDB88320, built by the compiler: the first
+// gives the remainder of each byte value; table k the remainder of a byte followed by k zero
+// bytes, so that eight bytes are taken in one step whose eight look-ups do not wait for each
+// other ("slicing by eight").
 struct CrcTable {
-    UInt32 _aRemainders[256];  // remainder of each byte value
+    UInt32 _aRemainders[8][256];  // [bytes that follow][byte value]
 };
 
 constexpr CrcTable makeCrcTable() {
@@ -30,7 +33,14 @@ constexpr CrcTable makeCrcTable() {
         for (int k = 0; k < 8; ++k) {
             nCrc = (nCrc & 1u) ? (0xEDB88320u ^ (nCrc >> 1)) : (nCrc >> 1);
         }
-        table._aRemainders[n] = nCrc;
+        table._aRemainders[0][n] = nCrc;
+    }
+    for (UInt32 n = 0; n < 256; ++n) {
+        for (int k = 1; k < 8; ++k) {
+            const UInt32 nPrevious = table._aRemainders[k - 1][n];
+            table._aRemainders[k][n] =
+                (nPrevious >> 8) ^ table._aRemainders[0][nPrevious & 0xFFu];
+        }
     }
     return table;
 }
@@ -40,7 +50,43 @@ constexpr CrcTable s_crcTable = makeCrcTable();
 // One byte of a name into the key hash, a-z taken as A-Z.
 UInt32 crcStep(UInt32 nCrc, UInt8 c) {
     const UInt32 nUpper = (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
-    return (nCrc >> 8) ^ s_crcTable._aRemainders[(nCrc ^ nUpper) & 0xFFu];
+    return (nCrc >> 8) ^ s_crcTable._aRemainders[0][(nCrc ^ nUpper) & 0xFFu];
+}
+
+// Eight bytes of a name as one little-endian word, whatever the processor's byte order.
+UInt64 loadWord(const UInt8* p) {
+    UInt64 nWord = 0;
+    for (int k = 7; k >= 0; --k) {
+        nWord = nWord << 8 | p[k];
+    }
+    return nWord;
+}
+
+// Each byte a-z of the word taken as A-Z, the others as they stand: a byte below 0x80 gets
+// its top bit set by the first sum from 'a' up and by the second from '{' up; no sum carries
+// into the next byte.
+UInt64 upperWord(UInt64 nWord) {
+    const UInt64 ONES = 0x0101010101010101u;
+    const UInt64 nLow7 = nWord & (0x7F * ONES);
+    const UInt64 nFromA = nLow7 + (0x80 - 'a') * ONES;
+    const UInt64 nFromBrace = nLow7 + (0x80 - 'z' - 1) * ONES;
+    const UInt64 nLetters = nFromA & ~nFromBrace & ~nWord & (0x80 * ONES);
+    return nWord ^ (nLetters >> 2);
+}
+
+// The key hash carried on over nBytes bytes of a name: eight at a time, then one by one.
+UInt32 crcBytes(UInt32 nCrc, const UInt8* p, size_t nBytes) {
+    const auto& t = s_crcTable._aRemainders;
+    for (; nBytes >= 8; p += 8, nBytes -= 8) {
+        const UInt64 nWord = upperWord(loadWord(p)) ^ nCrc;
+        nCrc = t[7][nWord & 0xFFu] ^ t[6][(nWord >> 8) & 0xFFu] ^ t[5][(nWord >> 16) & 0xFFu] ^
+               t[4][(nWord >> 24) & 0xFFu] ^ t[3][(nWord >> 32) & 0xFFu] ^
+               t[2][(nWord >> 40) & 0xFFu] ^ t[1][(nWord >> 48) & 0xFFu] ^ t[0][nWord >> 56];
+    }
+    for (; nBytes > 0; ++p, --nBytes) {
+        nCrc = crcStep(nCrc, *p);
+    }
+    return nCrc;
 }
 
 // Key list separators; a NUL byte in the file separates names too. A table, since every
@@ -131,10 +177,7 @@ UInt32 hashKeyName(const char* pszName) {
     if (!pszName) {
         return nCrc;
     }
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszName); *p; ++p) {
-        nCrc = crcStep(nCrc, *p);
-    }
-    return nCrc;
+    return crcBytes(nCrc, reinterpret_cast<const UInt8*>(pszName), strlen(pszName));
 }
 
 void KeyDatabase::Hash::update(const char* pszData) {
@@ -234,14 +277,14 @@ void KeyDatabase::parse() {
             _pszData[i++] = '\0';
             continue;
         }
-        // A name: hashed while it is split off, so that its bytes are read once.
+        // A name: its end is found, then its bytes are hashed eight at a time.
         Hash& entry = _pHashes[_nKeyCount++];
         entry._nOffset = i;
-        UInt32 nCrc = 0xFFFFFFFFu;
-        for (; i < _nDataSize && !isSeparator(_pszData[i]); ++i) {
-            nCrc = crcStep(nCrc, static_cast<UInt8>(_pszData[i]));
+        while (i < _nDataSize && !isSeparator(_pszData[i])) {
+            ++i;
         }
-        entry._nHash = nCrc;
+        entry._nHash = crcBytes(0xFFFFFFFFu, reinterpret_cast<const UInt8*>(_pszData) +
+                                                 entry._nOffset, i - entry._nOffset);
     }
     rebuildIndex();
     ConsolePrint("%d keys loaded", static_cast<int>(_nKeyCount));

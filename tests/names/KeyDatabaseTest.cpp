@@ -61,6 +61,21 @@ TEST(KeyHashTest, FoldsOnlyAsciiLettersAndHashesHighBytesAsTheyStand) {
     EXPECT_EQ(hashKeyName(sAllBytes.c_str()), referenceHash(sAllBytes));
 }
 
+// The hash takes eight bytes at a time: every byte value at every place of such a step and
+// of the bytes after the last one, in names of every length around the steps.
+TEST(KeyHashTest, EveryByteAtEveryPlaceOfAStep) {
+    for (size_t nLength = 1; nLength <= 19; ++nLength) {
+        for (size_t iAt = 0; iAt < nLength; ++iAt) {
+            std::string sName(nLength, 'q');
+            for (int c = 1; c < 256; ++c) {
+                sName[iAt] = static_cast<char>(c);
+                ASSERT_EQ(hashKeyName(sName.c_str()), referenceHash(sName))
+                    << "length " << nLength << ", byte " << c << " at " << iAt;
+            }
+        }
+    }
+}
+
 TEST(KeyHashTest, EntryUpdateHashesTheNameAtItsOffset) {
     const char aData[] = "FIRST\0second";
     KeyDatabase::Hash entry = {0, 6};
