@@ -47,17 +47,12 @@ constexpr CrcTable makeCrcTable() {
 
 constexpr CrcTable s_crcTable = makeCrcTable();
 
-// One byte of a name into the key hash, a-z taken as A-Z.
-UInt32 crcStep(UInt32 nCrc, UInt8 c) {
-    const UInt32 nUpper = (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
-    return (nCrc >> 8) ^ s_crcTable._aRemainders[0][(nCrc ^ nUpper) & 0xFFu];
-}
-
-// Eight bytes of a name as one little-endian word, whatever the processor's byte order.
-UInt64 loadWord(const UInt8* p) {
+// nBytes (at most eight) bytes of a name as one little-endian word, whatever the processor's
+// byte order; the bytes above them are zero.
+UInt64 loadWord(const UInt8* p, size_t nBytes) {
     UInt64 nWord = 0;
-    for (int k = 7; k >= 0; --k) {
-        nWord = nWord << 8 | p[k];
+    for (size_t k = nBytes; k > 0; --k) {
+        nWord = nWord << 8 | p[k - 1];
     }
     return nWord;
 }
@@ -74,19 +69,27 @@ UInt64 upperWord(UInt64 nWord) {
     return nWord ^ (nLetters >> 2);
 }
 
-// The key hash carried on over nBytes bytes of a name: eight at a time, then one by one.
+// The key hash carried on over nBytes bytes of a name, eight at a time: byte j of a step of
+// n bytes is looked up in the table of the n - 1 - j bytes that follow it, and what a step
+// shorter than four bytes leaves of the hash moves down by those bytes. The look-ups of a
+// step do not wait for each other.
 UInt32 crcBytes(UInt32 nCrc, const UInt8* p, size_t nBytes) {
     const auto& t = s_crcTable._aRemainders;
     for (; nBytes >= 8; p += 8, nBytes -= 8) {
-        const UInt64 nWord = upperWord(loadWord(p)) ^ nCrc;
+        const UInt64 nWord = upperWord(loadWord(p, 8)) ^ nCrc;
         nCrc = t[7][nWord & 0xFFu] ^ t[6][(nWord >> 8) & 0xFFu] ^ t[5][(nWord >> 16) & 0xFFu] ^
                t[4][(nWord >> 24) & 0xFFu] ^ t[3][(nWord >> 32) & 0xFFu] ^
                t[2][(nWord >> 40) & 0xFFu] ^ t[1][(nWord >> 48) & 0xFFu] ^ t[0][nWord >> 56];
     }
-    for (; nBytes > 0; ++p, --nBytes) {
-        nCrc = crcStep(nCrc, *p);
+    if (nBytes == 0) {
+        return nCrc;
     }
-    return nCrc;
+    const UInt64 nWord = upperWord(loadWord(p, nBytes)) ^ nCrc;
+    UInt32 nTail = nBytes < 4 ? nCrc >> (8 * nBytes) : 0;
+    for (size_t j = 0; j < nBytes; ++j) {
+        nTail ^= t[nBytes - 1 - j][(nWord >> (8 * j)) & 0xFFu];
+    }
+    return nTail;
 }
 
 // Key list separators; a NUL byte in the file separates names too. A table, since every
@@ -109,6 +112,31 @@ constexpr SeparatorTable s_separators = makeSeparatorTable();
 
 bool isSeparator(char c) {
     return s_separators._abSeparator[static_cast<UInt8>(c)];
+}
+
+// Where the name that goes on at i ends: the first separator at or after i, or nSize. Every
+// separator is below '!', and names seldom hold such bytes, so eight bytes at a time are
+// searched for the first byte below '!' (the lowest set top bit of the sum is exact: a
+// borrow reaches only the bytes above it), and only that byte is looked up.
+UInt32 nameEnd(const char* pszData, UInt32 i, UInt32 nSize) {
+    const UInt64 ONES = 0x0101010101010101u;
+    while (nSize - i >= 8) {
+        const UInt64 nWord = loadWord(reinterpret_cast<const UInt8*>(pszData) + i, 8);
+        const UInt64 nBelow = (nWord - '!' * ONES) & ~nWord & (0x80 * ONES);
+        if (nBelow == 0) {
+            i += 8;
+            continue;
+        }
+        i += LowestSetBit(nBelow) / 8;
+        if (isSeparator(pszData[i])) {
+            return i;
+        }
+        ++i;
+    }
+    while (i < nSize && !isSeparator(pszData[i])) {
+        ++i;
+    }
+    return i;
 }
 
 // Grows or shrinks a buffer through the memory manager and marks the block as its users must.
@@ -255,11 +283,13 @@ bool KeyDatabase::readFile(const char* pszFile) {
     _bCursorByName = false;
 
     UInt32 nWords = 0;
-    bool bInWord = false;
-    for (UInt32 i = 0; i < _nDataSize; ++i) {
-        const bool bSeparator = isSeparator(_pszData[i]);
-        nWords += !bSeparator && !bInWord ? 1 : 0;
-        bInWord = !bSeparator;
+    for (UInt32 i = 0; i < _nDataSize;) {
+        if (isSeparator(_pszData[i])) {
+            ++i;
+            continue;
+        }
+        ++nWords;
+        i = nameEnd(_pszData, i, _nDataSize);
     }
     if (nWords > 0) {
         _pHashes = static_cast<Hash*>(growBlock(_pHashes, &_nHashCapacity, nWords, sizeof(Hash)));
@@ -280,9 +310,7 @@ void KeyDatabase::parse() {
         // A name: its end is found, then its bytes are hashed eight at a time.
         Hash& entry = _pHashes[_nKeyCount++];
         entry._nOffset = i;
-        while (i < _nDataSize && !isSeparator(_pszData[i])) {
-            ++i;
-        }
+        i = nameEnd(_pszData, i, _nDataSize);
         entry._nHash = crcBytes(0xFFFFFFFFu, reinterpret_cast<const UInt8*>(_pszData) +
                                                  entry._nOffset, i - entry._nOffset);
     }
