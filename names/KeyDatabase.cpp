@@ -9,7 +9,6 @@
 #include "core/memory/MemoryMgr.h"
 #include "core/Portable.h"
 #include "core/ProblemLines.h"
-#include "core/RadixSort.h"
 #include "core/Report.h"
 
 #include <algorithm>
@@ -219,7 +218,7 @@ void KeyDatabase::Hash::update(const char* pszData) {
 KeyDatabase::KeyDatabase()
     : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
       _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0),
-      _pShared(nullptr), _nSharedCount(0), _nSharedCapacity(0), _nCursorName(0),
+      _pShared(nullptr), _nCursorName(0),
       _bCursorByName(false) {}
 
 KeyDatabase::~KeyDatabase() {
@@ -332,78 +331,79 @@ void KeyDatabase::rebuildIndex() {
     memset(_pIndex, 0, _nIndexSlots * 2 * sizeof(UInt32));
     CMemoryMgr::Free(_pShared);
     _pShared = nullptr;
-    _nSharedCount = 0;
-    _nSharedCapacity = 0;
+    SharedBuild build = {nullptr, 0, 0, nullptr, 0};
     // The slots are spread over the whole index: each is asked for a while before it is filed.
     const UInt32 SLOTS_AHEAD = 16;
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
         if (i + SLOTS_AHEAD < _nKeyCount) {
             prefetchSlot(_pHashes[i + SLOTS_AHEAD]._nHash);
         }
-        indexEntry(i);
+        indexEntry(i, build);
     }
-    if (_nSharedCount > 0) {
-        finishSharedList();
+    if (build._nPending > 0) {
+        finishSharedList(build);
     }
 }
 
-// The list is made when entry iEntry is the first to share a hash. Each entry from there on
-// lists itself and perhaps the earlier entry it is the first to share with, and no entry is
-// listed twice, so the list never grows.
-void KeyDatabase::listShared(UInt32 iEntry, UInt32 iSlot, UInt32 nOffset) {
-    if (!_pShared) {
+// The lists are made when entry iEntry is the first to share a hash. Each entry from there
+// on lists itself and perhaps the earlier entry it is the first to share with, and no entry
+// is listed twice, so the pending list never grows; each group holds two entries at least.
+void KeyDatabase::listShared(SharedBuild& build, UInt32 iEntry, UInt32 iGroup, UInt32 nOffset) {
+    if (!build._pPending) {
         const UInt32 nLater = _nKeyCount - iEntry;
-        _nSharedCapacity = nLater <= _nKeyCount / 2 ? 2 * nLater : _nKeyCount;
-        _pShared = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCapacity * sizeof(UInt64)));
-        _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
+        build._nPendingCapacity = nLater <= _nKeyCount / 2 ? 2 * nLater : _nKeyCount;
+        build._pPending = static_cast<UInt64*>(
+            CMemoryMgr::Malloc(build._nPendingCapacity * sizeof(UInt64)));
+        _GET_HEAP_DESC(build._pPending)->_nbFlags._bAllocatedUsingMgr = 1;
+        build._pGroups = static_cast<UInt32*>(
+            CMemoryMgr::Malloc((build._nPendingCapacity / 2) * 2 * sizeof(UInt32)));
+        _GET_HEAP_DESC(build._pGroups)->_nbFlags._bAllocatedUsingMgr = 1;
     }
-    _pShared[_nSharedCount++] = static_cast<UInt64>(iSlot) << 32 | nOffset;
+    build._pPending[build._nPending++] = static_cast<UInt64>(iGroup) << 32 | nOffset;
 }
 
-// Orders the shared list by slot, which stands for the hash; each hash's entries were
-// listed in the order of their names, which the stable sort keeps. Then each shared hash's
-// slot learns where they start. Only a key list holds a hash more than once (adding refuses
-// a known hash), so the list changes only when the index is rebuilt.
-void KeyDatabase::finishSharedList() {
-    UInt64* pSpare = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCount * sizeof(UInt64)));
-    _GET_HEAP_DESC(pSpare)->_nbFlags._bAllocatedUsingMgr = 1;
-    UInt32 nSlotBits = 1;
-    while ((1u << nSlotBits) < _nIndexSlots) {
-        ++nSlotBits;
+// Lays the groups out one after the other, each as its entry count and then its entries'
+// name offsets, which keep the order they were listed in, that of their names; each shared
+// hash's slot learns where its group starts. Only a key list holds a hash more than once
+// (adding refuses a known hash), so the list changes only when the index is rebuilt.
+void KeyDatabase::finishSharedList(SharedBuild& build) {
+    _pShared = static_cast<UInt32*>(
+        CMemoryMgr::Malloc((build._nPending + build._nGroups) * sizeof(UInt32)));
+    _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
+    UInt32 nStart = 0;
+    for (UInt32 iGroup = 0; iGroup < build._nGroups; ++iGroup) {
+        UInt32* pGroup = build._pGroups + 2 * iGroup;
+        _pIndex[2 * pGroup[0] + 1] = SHARED_TAG | nStart;
+        _pShared[nStart] = pGroup[1];
+        // The count gives way to where the group's next offset goes.
+        const UInt32 nNext = nStart + 1;
+        nStart = nNext + pGroup[1];
+        pGroup[1] = nNext;
     }
-    RadixSort(_pShared, pSpare, _nSharedCount, nSlotBits,
-              [](UInt64 nRecord) { return static_cast<UInt32>(nRecord >> 32); });
-    CMemoryMgr::Free(pSpare);
-    for (UInt32 i = 0; i < _nSharedCount; ++i) {
-        const UInt32 iSlot = static_cast<UInt32>(_pShared[i] >> 32);
-        if (i == 0 || static_cast<UInt32>(_pShared[i - 1] >> 32) != iSlot) {
-            _pIndex[2 * iSlot + 1] = SHARED_TAG | i;
-        }
+    for (UInt32 i = 0; i < build._nPending; ++i) {
+        const UInt64 nRecord = build._pPending[i];
+        UInt32& nNext = build._pGroups[2 * static_cast<UInt32>(nRecord >> 32) + 1];
+        _pShared[nNext++] = static_cast<UInt32>(nRecord & 0xFFFFFFFFu);
     }
+    CMemoryMgr::Free(build._pPending);
+    CMemoryMgr::Free(build._pGroups);
 }
 
 // The first entry of a shared hash from the cursor on: the first at or after the cursor's
 // entry, or else, past the last entry, the first of all. The cursor moves to it. Names
 // follow each other in the buffer in the order of their entries, so their offsets stand for
-// the entries in the shared list and the cursor. The slot gives where the hash's entries
-// start in the shared list; their end is found in steps that double, then by halves, so the
-// cost grows with the logarithm of how many share the hash.
+// the entries in the shared list and the cursor. The slot gives where the hash's group
+// starts in the shared list; the search by halves costs the logarithm of its size.
 const char* KeyDatabase::findShared(const UInt32* pSlot) {
-    const UInt64 iSlot = static_cast<UInt64>((pSlot - _pIndex) / 2);
-    const UInt64* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG);
-    const UInt64* pEnd = _pShared + _nSharedCount;
-    const UInt64* pHigh = pGroup + 1;
-    for (size_t nStep = 1; pHigh < pEnd && (*pHigh >> 32) == iSlot; nStep *= 2) {
-        pHigh = static_cast<size_t>(pEnd - pHigh) > nStep ? pHigh + nStep : pEnd;
-    }
-    const UInt64 nSlotBits = iSlot << 32;
-    const UInt64* pGroupEnd = std::upper_bound(pGroup, pHigh, nSlotBits | 0xFFFFFFFFu);
+    const UInt32* pCount = _pShared + (pSlot[1] & ~SHARED_TAG);
+    const UInt32* pGroup = pCount + 1;
+    const UInt32* pGroupEnd = pGroup + *pCount;
     const UInt32 nCursorName = _bCursorByName ? _nCursorName : _pHashes[cursorEntry()]._nOffset;
-    const UInt64* pFound = std::lower_bound(pGroup, pGroupEnd, nSlotBits | nCursorName);
+    const UInt32* pFound = std::lower_bound(pGroup, pGroupEnd, nCursorName);
     if (pFound == pGroupEnd) {
         pFound = pGroup;
     }
-    _nCursorName = static_cast<UInt32>(*pFound & 0xFFFFFFFFu);
+    _nCursorName = *pFound;
     _bCursorByName = true;
     return _pszData + _nCursorName;
 }
@@ -422,8 +422,9 @@ UInt32* KeyDatabase::findSlot(UInt32 nHash) const {
 }
 
 // Files entry iEntry: a new hash takes a free slot with its name; a hash held already is
-// marked as shared, and its entries, the first one's included, go to the shared list.
-void KeyDatabase::indexEntry(UInt32 iEntry) {
+// marked as shared with its group (until the shared list is laid out), and its entries, the
+// first one's included, go to the pending list.
+void KeyDatabase::indexEntry(UInt32 iEntry, SharedBuild& build) {
     const UInt32 nHash = _pHashes[iEntry]._nHash;
     UInt32* pSlot = findSlot(nHash);
     if (pSlot[1] == 0) {
@@ -431,12 +432,16 @@ void KeyDatabase::indexEntry(UInt32 iEntry) {
         pSlot[1] = _pHashes[iEntry]._nOffset + 1;
         return;
     }
-    const UInt32 iSlot = static_cast<UInt32>((pSlot - _pIndex) / 2);
+    UInt32 iGroup = pSlot[1] & ~SHARED_TAG;
     if ((pSlot[1] & SHARED_TAG) == 0) {
-        listShared(iEntry, iSlot, pSlot[1] - 1);
-        pSlot[1] = SHARED_TAG;
+        iGroup = build._nGroups++;
+        listShared(build, iEntry, iGroup, pSlot[1] - 1);
+        build._pGroups[2 * iGroup] = static_cast<UInt32>((pSlot - _pIndex) / 2);
+        build._pGroups[2 * iGroup + 1] = 1;
+        pSlot[1] = SHARED_TAG | iGroup;
     }
-    listShared(iEntry, iSlot, _pHashes[iEntry]._nOffset);
+    ++build._pGroups[2 * iGroup + 1];
+    listShared(build, iEntry, iGroup, _pHashes[iEntry]._nOffset);
 }
 
 // One name per line, each ended by CR LF, in database order. False when the file cannot be
@@ -493,9 +498,9 @@ void KeyDatabase::prefetchName(UInt32 nHash) const {
 void KeyDatabase::prefetchSharedNames(UInt32 nHash) const {
     const UInt32* pSlot = findSlot(nHash);
     if (pSlot && (pSlot[1] & SHARED_TAG) != 0) {
-        const UInt64* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG);
-        Prefetch(_pszData + (pGroup[0] & 0xFFFFFFFFu));
-        Prefetch(_pszData + (pGroup[1] & 0xFFFFFFFFu));
+        const UInt32* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG) + 1;
+        Prefetch(_pszData + pGroup[0]);
+        Prefetch(_pszData + pGroup[1]);
     }
 }
 
@@ -563,7 +568,10 @@ bool KeyDatabase::addKey(const char* pszKey, UInt32 nHash) {
     if (2 * _nKeyCount > _nIndexSlots) {
         rebuildIndex();
     } else {
-        indexEntry(_nKeyCount - 1);
+        // The search above found no entry of the hash: it takes a free slot.
+        UInt32* pSlot = findSlot(nHash);
+        pSlot[0] = nHash;
+        pSlot[1] = entry._nOffset + 1;
     }
     return true;
 }
