@@ -2,6 +2,7 @@
 // file. Nothing here allocates per print, and nothing depends on the memory manager.
 #include "core/Log.h"
 
+#include "core/TextFormat.h"
 #include "core/memory/HeapReports.h"
 #include "platform/Services.h"
 #include "platform/Win32.h"
@@ -56,7 +57,8 @@ DummyCallsRegistration s_dummyCallsRegistration;
 
 CLog::CLog()
     : _pFile(nullptr), _pLock(nullptr), _pfnEcho(nullptr), _bDebugOutput(true),
-      _bTimestamp(false), _stampTime(), _nStampTick(0), _bStampTimeRead(false) {
+      _bTimestamp(false), _pszStamp(nullptr), _nStampChars(0), _stampTime(), _nStampTick(0),
+      _bStampTimeRead(false) {
     _szChannelName[0] = '\0';
     for (int i = 0; i < LOG_TABLE_SIZE; ++i) {
         if (!s_apLogs[i]) {
@@ -93,21 +95,30 @@ void CLog::SetEcho(EchoFunc pfnEcho) {
 }
 
 void CLog::Printf(const char* pszFormat, ...) {
-    char szText[LOG_BUFFER_SIZE];
     va_list args;
     va_start(args, pszFormat);
-    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    PrintArgs(LOG_LEVEL_NONE, pszFormat, args);
     va_end(args);
-    Print(LOG_LEVEL_NONE, szText);
 }
 
 void CLog::PrintError(const char* pszFormat, ...) {
-    char szText[LOG_BUFFER_SIZE];
     va_list args;
     va_start(args, pszFormat);
-    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    PrintArgs(LOG_LEVEL_ERROR, pszFormat, args);
     va_end(args);
-    Print(LOG_LEVEL_ERROR, szText);
+}
+
+// A text without a channel name or level word in front is split where it was formatted,
+// without a copy.
+void CLog::PrintArgs(int nLevel, const char* pszFormat, va_list args) {
+    char szText[LOG_BUFFER_SIZE];
+    const size_t nLength = FormatText(szText, sizeof(szText), pszFormat, args);
+    const bool bLevelWord = nLevel > 0 && nLevel <= LOG_LEVEL_WARNING;
+    if (_szChannelName[0] == '\0' && !bLevelWord) {
+        writeLines(szText, static_cast<int>(nLength));
+    } else {
+        Print(nLevel, szText);
+    }
 }
 
 void CLog::Print(int nLevel, const char* pszText) {
@@ -122,31 +133,40 @@ void CLog::Print(int nLevel, const char* pszText) {
         appendText(szLine, &nLength, ": ");
     }
     appendText(szLine, &nLength, pszText ? pszText : "");
+    writeLines(szLine, nLength);
+}
+
+void CLog::writeLines(char* pszText, int nLength) {
     // A text cut at the buffer's end still ends its line.
-    if (nLength > 0 && szLine[nLength - 1] != '\n') {
+    if (nLength > 0 && pszText[nLength - 1] != '\n') {
         if (nLength == LOG_BUFFER_SIZE - 1) {
             --nLength;
         }
-        szLine[nLength++] = '\n';
-        szLine[nLength] = '\0';
+        pszText[nLength++] = '\n';
+        pszText[nLength] = '\0';
     }
     if (nLength == 0) {
-        WriteLine("");
+        writeLine("", 0);
         return;
     }
     // One log line per line of the text, each with its own line feed.
-    char* pszStart = szLine;
-    while (*pszStart) {
-        char* pszFeed = strchr(pszStart, '\n');
+    char* pszStart = pszText;
+    char* const pszEnd = pszText + nLength;
+    while (pszStart < pszEnd) {
+        char* pszFeed = static_cast<char*>(memchr(pszStart, '\n', pszEnd - pszStart));
         const char cSaved = pszFeed[1];
         pszFeed[1] = '\0';
-        WriteLine(pszStart);
+        writeLine(pszStart, static_cast<size_t>(pszFeed + 1 - pszStart));
         pszFeed[1] = cSaved;
         pszStart = pszFeed + 1;
     }
 }
 
 void CLog::WriteLine(const char* pszLine) {
+    writeLine(pszLine, strlen(pszLine));
+}
+
+void CLog::writeLine(const char* pszLine, size_t nLength) {
     if (_pLock) {
         EnterCriticalSection(_pLock);
     }
@@ -162,21 +182,20 @@ void CLog::WriteLine(const char* pszLine) {
         size_t nEntry = 0;
         if (_bTimestamp) {
             // The wall clock is read again once the tick has moved on: lines printed within
-            // one tick share their time, and a run of many warnings reads the clock once per
-            // tick instead of once per line.
+            // one tick share their time, and their stamp, formatted once; a run of many
+            // warnings reads the clock once per tick instead of once per line.
             const UInt64 nTick = GetTickCount64();
             if (!_bStampTimeRead || nTick != _nStampTick) {
                 GetLocalTime(&_stampTime);
                 _nStampTick = nTick;
                 _bStampTimeRead = true;
+                _pszStamp = _stamp.Format(_stampTime, &_nStampChars);
             }
-            int nStamp = 0;
-            const char* pszStamp = _stamp.Format(_stampTime, &nStamp);
-            nEntry = static_cast<size_t>(nStamp) < LOG_STAMP_BYTES ? static_cast<size_t>(nStamp)
-                                                                  : LOG_STAMP_BYTES;
-            memcpy(szEntry, pszStamp, nEntry);
+            nEntry = static_cast<size_t>(_nStampChars) < LOG_STAMP_BYTES
+                         ? static_cast<size_t>(_nStampChars)
+                         : LOG_STAMP_BYTES;
+            memcpy(szEntry, _pszStamp, nEntry);
         }
-        const size_t nLength = strlen(pszLine);
         if (nLength < LOG_BUFFER_SIZE) {
             memcpy(szEntry + nEntry, pszLine, nLength);
             nEntry += nLength;
@@ -267,10 +286,8 @@ void CLog::CloseAll() {
 }
 
 void ConsolePrint(const char* pszFormat, ...) {
-    char szText[LOG_BUFFER_SIZE];
     va_list args;
     va_start(args, pszFormat);
-    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    ConsoleLog.PrintArgs(LOG_LEVEL_NONE, pszFormat, args);
     va_end(args);
-    ConsoleLog.Print(LOG_LEVEL_NONE, szText);
 }

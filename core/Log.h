@@ -7,6 +7,7 @@
 #include "core/Portable.h"
 #include "platform/Win32.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 enum LogLevel {
@@ -28,6 +29,8 @@ public:
     // printf-style print at level 0 / with the " Error" word.
     void Printf(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
     void PrintError(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
+    // The same at a level, with the arguments in a list.
+    void PrintArgs(int nLevel, const char* pszFormat, va_list args);
     // Prints a ready text at a level, one log line per line of the text.
     void Print(int nLevel, const char* pszText);
     // Sends one line to the channel's outputs, under the channel's lock.
@@ -42,6 +45,10 @@ public:
 
 private:
     void close();
+    // Ends the last line of the text (nLength characters in a buffer of LOG_BUFFER_SIZE
+    // bytes, which the lines are split in) and writes each line.
+    void writeLines(char* pszText, int nLength);
+    void writeLine(const char* pszLine, size_t nLength);
 
     char _szChannelName[32];      // put in front of each line; empty for both channels
     FILE* _pFile;                 // log file, or null
@@ -50,6 +57,8 @@ private:
     bool _bDebugOutput;           // send each line to the debugger's output
     bool _bTimestamp;             // timestamp each line in the file
     CLogStamp _stamp;             // the last timestamp, kept formatted
+    const char* _pszStamp;        // its text, from _stamp, while _bStampTimeRead
+    int _nStampChars;             // its length
     SYSTEMTIME _stampTime;        // the local time of the last clock read for a timestamp
     UInt64 _nStampTick;           // GetTickCount64 at that read
     bool _bStampTimeRead;         // _stampTime holds a read
