@@ -33,12 +33,14 @@ void restoreCodePage() {
 
 }  // namespace
 
-CConsoleWriter::CConsoleWriter() : _pStream(nullptr), _bUtf8(false), _nFlushedMs(0) {}
+CConsoleWriter::CConsoleWriter()
+    : _pStream(nullptr), _bUtf8(false), _nFlushedMs(0), _bDebugger(false) {}
 
 void CConsoleWriter::Open(FILE* pStream, bool bUtf8) {
     _pStream = pStream;
     _bUtf8 = bUtf8;
     _nFlushedMs = GetTickCount64();
+    _bDebugger = IsDebuggerPresent() != FALSE;
 }
 
 void CConsoleWriter::Write(const char* pszText) {
@@ -65,18 +67,22 @@ void CConsoleWriter::Write(const char* pszText) {
         }
         fwrite(aChunk, 1, nChunk, _pStream);
     }
+    // Whether a debugger is there is asked again at each timed flush: a line costs one clock
+    // read, and a debugger that comes is seen within FLUSH_MS.
     const UInt64 nNow = GetTickCount64();
-    if (nNow - _nFlushedMs >= FLUSH_MS || nNow < _nFlushedMs || IsDebuggerPresent()) {
+    if (nNow - _nFlushedMs >= FLUSH_MS || nNow < _nFlushedMs || _bDebugger) {
         fflush(_pStream);
         _nFlushedMs = nNow;
+        _bDebugger = IsDebuggerPresent() != FALSE;
     }
 }
 
 void InstallConsoleWriter() {
     bool bUtf8 = false;
+    // A terminal would take each line in a write of its own, and a file or pipe a write per
+    // 4 KB, the C runtime's own buffer.
+    setvbuf(stdout, s_aConsoleBuffer, _IOFBF, sizeof(s_aConsoleBuffer));
     if (isConsole(STD_OUTPUT_HANDLE)) {
-        // A terminal would take each line in a write of its own.
-        setvbuf(stdout, s_aConsoleBuffer, _IOFBF, sizeof(s_aConsoleBuffer));
         const UINT nCodePage = GetConsoleOutputCP();
         if (nCodePage != CONSOLE_CODE_PAGE && SetConsoleOutputCP(CONSOLE_CODE_PAGE)) {
             s_nOldCodePage = nCodePage;

@@ -21,6 +21,9 @@ const size_t LOG_FILE_BUFFER_SIZE = 65536;
 const char* const PROGRAM_NAME = "tevtool";
 
 CLog* s_apLogs[LOG_TABLE_SIZE];  // the channel table; null slots are free
+// The log file's stream buffer: given by the program, since a C runtime may take the size
+// of a buffer it allocates itself from the file system instead (4 KB, a write per 4 KB).
+char s_aLogFileBuffer[LOG_FILE_BUFFER_SIZE];
 char s_szUserName[256];          // account name, read once
 
 const char* const s_apszLevelWords[] = {"", " OS", " Error", " Warning"};
@@ -256,7 +259,7 @@ int CLog::OpenLogFile() {
         return errno;
     }
     // Lines gather in large writes; every report and the exit flush them.
-    setvbuf(log._pFile, nullptr, _IOFBF, LOG_FILE_BUFFER_SIZE);
+    setvbuf(log._pFile, s_aLogFileBuffer, _IOFBF, sizeof(s_aLogFileBuffer));
     return 0;
 }
 
