@@ -51,18 +51,36 @@ void CConsoleWriter::Write(const char* pszText) {
     if (!_bUtf8) {
         fwrite(pszText, 1, nLength, _pStream);
     } else {
+        // Runs of ASCII bytes, nearly all of most texts, are copied whole; every other byte
+        // becomes its character's UTF-8 form.
         char aChunk[UTF8_CHUNK_BYTES];
         size_t nChunk = 0;
-        for (size_t i = 0; i < nLength; ++i) {
-            const UInt8 nByte = static_cast<UInt8>(pszText[i]);
-            if (nByte < 0x80) {
-                aChunk[nChunk++] = static_cast<char>(nByte);
-            } else {
-                nChunk += encodeUtf8(cp1252ToUnicode(nByte), aChunk + nChunk);
+        size_t i = 0;
+        while (i < nLength) {
+            size_t iEnd = i;
+            while (iEnd < nLength && static_cast<UInt8>(pszText[iEnd]) < 0x80) {
+                ++iEnd;
             }
-            if (nChunk + 4 > sizeof(aChunk)) {
+            const size_t nRun = iEnd - i;
+            if (nChunk + nRun > sizeof(aChunk)) {
                 fwrite(aChunk, 1, nChunk, _pStream);
                 nChunk = 0;
+            }
+            if (nRun > sizeof(aChunk)) {
+                fwrite(pszText + i, 1, nRun, _pStream);
+            } else {
+                memcpy(aChunk + nChunk, pszText + i, nRun);
+                nChunk += nRun;
+            }
+            i = iEnd;
+            if (i < nLength) {
+                if (nChunk + 4 > sizeof(aChunk)) {
+                    fwrite(aChunk, 1, nChunk, _pStream);
+                    nChunk = 0;
+                }
+                nChunk += encodeUtf8(cp1252ToUnicode(static_cast<UInt8>(pszText[i])),
+                                     aChunk + nChunk);
+                ++i;
             }
         }
         fwrite(aChunk, 1, nChunk, _pStream);
