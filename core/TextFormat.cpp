@@ -6,17 +6,6 @@
 
 namespace {
 
-// Whether every conversion of the format is a plain %s, %d, %u or %%: no flags, width,
-// precision or length, which the C runtime's formatter handles.
-bool isPlainFormat(const char* pszFormat) {
-    for (const char* p = strchr(pszFormat, '%'); p; p = strchr(p + 2, '%')) {
-        if (p[1] != 's' && p[1] != 'd' && p[1] != 'u' && p[1] != '%') {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The text so far, and the room left in front of its NUL.
 struct BoundedText {
     char* pszOut;
@@ -45,7 +34,10 @@ void appendNumber(BoundedText& text, unsigned int nValue, bool bNegative) {
     appendBytes(text, aDigits + iFirst, sizeof(aDigits) - iFirst);
 }
 
-size_t formatPlain(char* pszOut, size_t nSize, const char* pszFormat, va_list args) {
+// The plain conversions, until one that is not: then false, and what is written is left to
+// the caller to replace.
+bool formatPlain(char* pszOut, size_t nSize, const char* pszFormat, va_list args,
+                 size_t* pnLength) {
     BoundedText text = {pszOut, 0, nSize - 1};
     const char* p = pszFormat;
     while (*p) {
@@ -73,26 +65,35 @@ size_t formatPlain(char* pszOut, size_t nSize, const char* pszFormat, va_list ar
         case 'u':
             appendNumber(text, va_arg(args, unsigned int), false);
             break;
-        default:
+        case '%':
             appendBytes(text, "%", 1);
             break;
+        default:
+            // Flags, a width, a precision, a length or another conversion.
+            return false;
         }
         p = pszPercent + 2;
     }
     pszOut[text.nUsed] = '\0';
-    return text.nUsed;
+    *pnLength = text.nUsed;
+    return true;
 }
 
 }  // namespace
 
 size_t FormatText(char* pszOut, size_t nSize, const char* pszFormat, va_list args) {
-    if (isPlainFormat(pszFormat)) {
-        return formatPlain(pszOut, nSize, pszFormat, args);
+    va_list argsAgain;
+    va_copy(argsAgain, args);
+    size_t nLength = 0;
+    if (!formatPlain(pszOut, nSize, pszFormat, args, &nLength)) {
+        const int nWanted = vsnprintf(pszOut, nSize, pszFormat, argsAgain);
+        if (nWanted < 0) {
+            pszOut[0] = '\0';
+        }
+        nLength = nWanted < 0 ? 0
+                  : static_cast<size_t>(nWanted) < nSize ? static_cast<size_t>(nWanted)
+                                                         : nSize - 1;
     }
-    const int nWanted = vsnprintf(pszOut, nSize, pszFormat, args);
-    if (nWanted < 0) {
-        pszOut[0] = '\0';
-        return 0;
-    }
-    return static_cast<size_t>(nWanted) < nSize ? static_cast<size_t>(nWanted) : nSize - 1;
+    va_end(argsAgain);
+    return nLength;
 }
