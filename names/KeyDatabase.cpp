@@ -12,6 +12,7 @@
 #include "core/Report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -171,6 +172,43 @@ UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
     return (nHash ^ (nHash >> 16)) & (nSlots - 1);
 }
 
+// How many different hashes a key list holds, estimated as it is split (the HyperLogLog
+// way): each hash, mixed, picks one of DISTINCT_REGISTERS registers by its top bits and
+// keeps there the most trailing zeros, plus one, seen in its other bits. The estimate is off
+// by 3 % as a rule; it sizes the index, which a list that holds every name twice would
+// otherwise make twice as large as it needs.
+const UInt32 DISTINCT_REGISTER_BITS = 10;
+const UInt32 DISTINCT_REGISTERS = 1u << DISTINCT_REGISTER_BITS;
+
+struct DistinctEstimate {
+    UInt8 _anRanks[DISTINCT_REGISTERS];  // per register the highest rank seen, 0 for none
+};
+
+void countDistinct(DistinctEstimate& estimate, UInt32 nHash) {
+    const UInt64 nMixed = nHash * 0x9E3779B97F4A7C15u;
+    const UInt32 iRegister = static_cast<UInt32>(nMixed >> (64 - DISTINCT_REGISTER_BITS));
+    const UInt64 nRest = (nMixed >> 10) | (UInt64(1) << 44);
+    const UInt8 nRank = static_cast<UInt8>(LowestSetBit(nRest) + 1);
+    UInt8& nHeld = estimate._anRanks[iRegister];
+    nHeld = nRank > nHeld ? nRank : nHeld;
+}
+
+UInt32 distinctCount(const DistinctEstimate& estimate) {
+    const double dRegisters = DISTINCT_REGISTERS;
+    double dSum = 0.0;
+    UInt32 nEmpty = 0;
+    for (UInt8 nRank : estimate._anRanks) {
+        dSum += std::ldexp(1.0, -static_cast<int>(nRank));
+        nEmpty += nRank == 0 ? 1 : 0;
+    }
+    double dEstimate = 0.7213 / (1.0 + 1.079 / dRegisters) * dRegisters * dRegisters / dSum;
+    // Few hashes leave registers empty: their share is the better measure.
+    if (dEstimate <= 2.5 * dRegisters && nEmpty > 0) {
+        dEstimate = dRegisters * std::log(dRegisters / nEmpty);
+    }
+    return dEstimate < 4e9 ? static_cast<UInt32>(dEstimate) : 0xFFFFFFFFu;
+}
+
 // The key list's text as Windows-1252 bytes: converted from UTF-8 under --utf8, otherwise
 // taken as it stands with one warning when it looks like UTF-8. Returns its new length.
 UInt32 prepareKeyText(char* pText, UInt32 nBytes, const char* pszFile) {
@@ -217,7 +255,7 @@ void KeyDatabase::Hash::update(const char* pszData) {
 
 KeyDatabase::KeyDatabase()
     : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
-      _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0),
+      _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0), _nIndexUsed(0),
       _pShared(nullptr), _nCursorName(0),
       _bCursorByName(false) {}
 
@@ -301,6 +339,7 @@ bool KeyDatabase::readFile(const char* pszFile) {
 // readFile has sized _pHashes for exactly the words found by the same rule.
 void KeyDatabase::parse() {
     _nKeyCount = 0;
+    DistinctEstimate estimate = {};
     for (UInt32 i = 0; i < _nDataSize;) {
         if (isSeparator(_pszData[i])) {
             _pszData[i++] = '\0';
@@ -312,16 +351,26 @@ void KeyDatabase::parse() {
         i = nameEnd(_pszData, i, _nDataSize);
         entry._nHash = crcBytes(0xFFFFFFFFu, reinterpret_cast<const UInt8*>(_pszData) +
                                                  entry._nOffset, i - entry._nOffset);
+        countDistinct(estimate, entry._nHash);
     }
-    rebuildIndex();
+    // A quarter more than the estimate, far beyond its error, and never more than entries.
+    const UInt32 nEstimate = distinctCount(estimate);
+    const UInt32 nRoomy = nEstimate < 0x40000000u ? nEstimate + nEstimate / 4 + 64 : nEstimate;
+    rebuildIndex(nRoomy < _nKeyCount ? nRoomy : _nKeyCount);
     ConsolePrint("%d keys loaded", static_cast<int>(_nKeyCount));
 }
 
-void KeyDatabase::rebuildIndex() {
+void KeyDatabase::rebuildIndex(UInt32 nDistinct) {
     UInt32 nSlots = INDEX_MIN_SLOTS;
-    while (nSlots < 2 * _nKeyCount) {
+    while (nSlots < 2 * nDistinct) {
         nSlots *= 2;
     }
+    while (!buildIndex(nSlots)) {
+        nSlots *= 2;
+    }
+}
+
+bool KeyDatabase::buildIndex(UInt32 nSlots) {
     if (nSlots != _nIndexSlots) {
         CMemoryMgr::Free(_pIndex);
         _pIndex = static_cast<UInt32*>(CMemoryMgr::Malloc(nSlots * 2 * sizeof(UInt32)));
@@ -329,6 +378,7 @@ void KeyDatabase::rebuildIndex() {
         _nIndexSlots = nSlots;
     }
     memset(_pIndex, 0, _nIndexSlots * 2 * sizeof(UInt32));
+    _nIndexUsed = 0;
     CMemoryMgr::Free(_pShared);
     _pShared = nullptr;
     SharedBuild build = {nullptr, 0, 0, nullptr, 0};
@@ -338,11 +388,16 @@ void KeyDatabase::rebuildIndex() {
         if (i + SLOTS_AHEAD < _nKeyCount) {
             prefetchSlot(_pHashes[i + SLOTS_AHEAD]._nHash);
         }
-        indexEntry(i, build);
+        if (!indexEntry(i, build)) {
+            CMemoryMgr::Free(build._pPending);
+            CMemoryMgr::Free(build._pGroups);
+            return false;
+        }
     }
     if (build._nPending > 0) {
         finishSharedList(build);
     }
+    return true;
 }
 
 // The lists are made when entry iEntry is the first to share a hash. Each entry from there
@@ -424,13 +479,17 @@ UInt32* KeyDatabase::findSlot(UInt32 nHash) const {
 // Files entry iEntry: a new hash takes a free slot with its name; a hash held already is
 // marked as shared with its group (until the shared list is laid out), and its entries, the
 // first one's included, go to the pending list.
-void KeyDatabase::indexEntry(UInt32 iEntry, SharedBuild& build) {
+bool KeyDatabase::indexEntry(UInt32 iEntry, SharedBuild& build) {
     const UInt32 nHash = _pHashes[iEntry]._nHash;
     UInt32* pSlot = findSlot(nHash);
     if (pSlot[1] == 0) {
+        if (4 * static_cast<UInt64>(_nIndexUsed + 1) > 3 * static_cast<UInt64>(_nIndexSlots)) {
+            return false;
+        }
         pSlot[0] = nHash;
         pSlot[1] = _pHashes[iEntry]._nOffset + 1;
-        return;
+        ++_nIndexUsed;
+        return true;
     }
     UInt32 iGroup = pSlot[1] & ~SHARED_TAG;
     if ((pSlot[1] & SHARED_TAG) == 0) {
@@ -442,6 +501,7 @@ void KeyDatabase::indexEntry(UInt32 iEntry, SharedBuild& build) {
     }
     ++build._pGroups[2 * iGroup + 1];
     listShared(build, iEntry, iGroup, _pHashes[iEntry]._nOffset);
+    return true;
 }
 
 // One name per line, each ended by CR LF, in database order. False when the file cannot be
@@ -536,7 +596,7 @@ bool KeyDatabase::addKey(const char* pszKey) {
 
 bool KeyDatabase::hasRoomFor(UInt32 nNames, UInt32 nBytes) const {
     return _pszData && _pHashes && nBytes <= _nDataCapacity - _nDataSize &&
-           nNames <= _nHashCapacity - _nKeyCount && 2 * (_nKeyCount + nNames) <= _nIndexSlots;
+           nNames <= _nHashCapacity - _nKeyCount && 2 * (_nIndexUsed + nNames) <= _nIndexSlots;
 }
 
 // The name's hash is given by a caller that has it already (the compiler hashes each label
@@ -565,13 +625,14 @@ bool KeyDatabase::addKey(const char* pszKey, UInt32 nHash) {
     entry._nHash = nHash;
     _nDataSize += nBytes;
     ++_nKeyCount;
-    if (2 * _nKeyCount > _nIndexSlots) {
-        rebuildIndex();
+    if (2 * (_nIndexUsed + 1) > _nIndexSlots) {
+        rebuildIndex(_nIndexUsed + 1);
     } else {
         // The search above found no entry of the hash: it takes a free slot.
         UInt32* pSlot = findSlot(nHash);
         pSlot[0] = nHash;
         pSlot[1] = entry._nOffset + 1;
+        ++_nIndexUsed;
     }
     return true;
 }

@@ -59,11 +59,15 @@ private:
         UInt32* _pGroups;           // per group: its index slot, then its entry count
         UInt32 _nGroups;
     };
-    void rebuildIndex();
+    // Builds the index anew with room for nDistinct hashes at half load; should the entries
+    // hold more and fill three quarters of it, the build starts again with twice the slots.
+    void rebuildIndex(UInt32 nDistinct);
+    bool buildIndex(UInt32 nSlots);
     void listShared(SharedBuild& build, UInt32 iEntry, UInt32 iGroup, UInt32 nOffset);
     void finishSharedList(SharedBuild& build);
     const char* findShared(const UInt32* pSlot);
-    void indexEntry(UInt32 iEntry, SharedBuild& build);
+    // False, filing nothing, when a new hash would fill more than three quarters of the slots.
+    bool indexEntry(UInt32 iEntry, SharedBuild& build);
     UInt32* findSlot(UInt32 nHash) const;
     // The cursor as an entry index. A search through the index knows the name it found, not
     // its entry; the entry is looked up only when a walk needs it.
@@ -79,7 +83,9 @@ private:
     UInt32* _pIndex;         // _nIndexSlots pairs of hash and tag (0 free, the name's
                              // offset + 1, or for a shared hash where its entries start in
                              // _pShared with the top bit set)
-    UInt32 _nIndexSlots;     // a power of two, at least twice the entries; 0 without index
+    UInt32 _nIndexSlots;     // a power of two, at least twice the hashes held as a rule (at
+                             // most four thirds of them); 0 without index
+    UInt32 _nIndexUsed;      // slots that hold a hash
     UInt32* _pShared;        // per hash that several entries hold: their count, then the
                              // offsets of their names in ascending order; null if none
     UInt32 _nCursorName;     // offset of the name of the cursor's entry, if _bCursorByName
