@@ -17,13 +17,9 @@ namespace {
 const int LOG_BUFFER_SIZE = 4096;
 const size_t LOG_STAMP_BYTES = 48;  // a formatted timestamp at most
 const int LOG_TABLE_SIZE = 16;
-const size_t LOG_FILE_BUFFER_SIZE = 65536;
 const char* const PROGRAM_NAME = "tevtool";
 
 CLog* s_apLogs[LOG_TABLE_SIZE];  // the channel table; null slots are free
-// The log file's stream buffer: given by the program, since a C runtime may take the size
-// of a buffer it allocates itself from the file system instead (4 KB, a write per 4 KB).
-char s_aLogFileBuffer[LOG_FILE_BUFFER_SIZE];
 char s_szUserName[256];          // account name, read once
 
 const char* const s_apszLevelWords[] = {"", " OS", " Error", " Warning"};
@@ -59,7 +55,7 @@ DummyCallsRegistration s_dummyCallsRegistration;
 }  // namespace
 
 CLog::CLog()
-    : _pFile(nullptr), _pLock(nullptr), _pfnEcho(nullptr), _bDebugOutput(true),
+    : _pFile(nullptr), _nFileText(0), _pLock(nullptr), _pfnEcho(nullptr), _bDebugOutput(true),
       _bTimestamp(false), _pszStamp(nullptr), _nStampChars(0), _stampTime(), _nStampTick(0),
       _bStampTimeRead(false) {
     _szChannelName[0] = '\0';
@@ -82,6 +78,7 @@ CLog::~CLog() {
 
 void CLog::close() {
     if (_pFile) {
+        flushFileText();
         fclose(_pFile);
         _pFile = nullptr;
     }
@@ -180,9 +177,6 @@ void CLog::writeLine(const char* pszLine, size_t nLength) {
         _pfnEcho(pszLine);
     }
     if (_pFile) {
-        // The stamp, the line and its line feed go to the stream in one call.
-        char szEntry[LOG_STAMP_BYTES + LOG_BUFFER_SIZE + 1];
-        size_t nEntry = 0;
         if (_bTimestamp) {
             // The wall clock is read again once the tick has moved on: lines printed within
             // one tick share their time, and their stamp, formatted once; a run of many
@@ -194,26 +188,36 @@ void CLog::writeLine(const char* pszLine, size_t nLength) {
                 _bStampTimeRead = true;
                 _pszStamp = _stamp.Format(_stampTime, &_nStampChars);
             }
-            nEntry = static_cast<size_t>(_nStampChars) < LOG_STAMP_BYTES
-                         ? static_cast<size_t>(_nStampChars)
-                         : LOG_STAMP_BYTES;
-            memcpy(szEntry, _pszStamp, nEntry);
+            appendFileText(_pszStamp, static_cast<size_t>(_nStampChars) < LOG_STAMP_BYTES
+                                          ? static_cast<size_t>(_nStampChars)
+                                          : LOG_STAMP_BYTES);
         }
-        if (nLength < LOG_BUFFER_SIZE) {
-            memcpy(szEntry + nEntry, pszLine, nLength);
-            nEntry += nLength;
-        } else {
-            fwrite(szEntry, 1, nEntry, _pFile);
-            fwrite(pszLine, 1, nLength, _pFile);
-            nEntry = 0;
-        }
+        appendFileText(pszLine, nLength);
         if (nLength == 0 || pszLine[nLength - 1] != '\n') {
-            szEntry[nEntry++] = '\n';
+            appendFileText("\n", 1);
         }
-        fwrite(szEntry, 1, nEntry, _pFile);
     }
     if (_pLock) {
         LeaveCriticalSection(_pLock);
+    }
+}
+
+void CLog::appendFileText(const char* pText, size_t nBytes) {
+    if (nBytes > sizeof(_aFileText) - _nFileText) {
+        flushFileText();
+        if (nBytes > sizeof(_aFileText)) {
+            fwrite(pText, 1, nBytes, _pFile);
+            return;
+        }
+    }
+    memcpy(_aFileText + _nFileText, pText, nBytes);
+    _nFileText += nBytes;
+}
+
+void CLog::flushFileText() {
+    if (_nFileText > 0) {
+        fwrite(_aFileText, 1, _nFileText, _pFile);
+        _nFileText = 0;
     }
 }
 
@@ -226,6 +230,7 @@ int CLog::OpenLogFile() {
         }
     }
     if (log._pFile) {
+        log.flushFileText();
         fclose(log._pFile);
         log._pFile = nullptr;
     }
@@ -258,8 +263,9 @@ int CLog::OpenLogFile() {
     if (!log._pFile) {
         return errno;
     }
-    // Lines gather in large writes; every report and the exit flush them.
-    setvbuf(log._pFile, s_aLogFileBuffer, _IOFBF, sizeof(s_aLogFileBuffer));
+    // Lines gather in the channel's own buffer (see appendFileText), whose blocks go to the
+    // file as they stand; every report and the exit flush them.
+    setvbuf(log._pFile, nullptr, _IONBF, 0);
     return 0;
 }
 
@@ -273,6 +279,9 @@ void CLog::FlushAll() {
             EnterCriticalSection(pLog->_pLock);
         }
         // A channel without a file flushes every C output stream, the console among them.
+        if (pLog->_pFile) {
+            pLog->flushFileText();
+        }
         fflush(pLog->_pFile);
         if (pLog->_pLock) {
             LeaveCriticalSection(pLog->_pLock);

@@ -49,9 +49,17 @@ private:
     // bytes, which the lines are split in) and writes each line.
     void writeLines(char* pszText, int nLength);
     void writeLine(const char* pszLine, size_t nLength);
+    // The log file's lines gather here and go to the stream in blocks of FILE_TEXT_BYTES: a
+    // stream call per line costs more than the line's copy.
+    void appendFileText(const char* pText, size_t nBytes);
+    void flushFileText();
+
+    static const size_t FILE_TEXT_BYTES = 65536;
 
     char _szChannelName[32];      // put in front of each line; empty for both channels
     FILE* _pFile;                 // log file, or null
+    char _aFileText[FILE_TEXT_BYTES];  // lines for the log file not yet given to the stream
+    size_t _nFileText;                 // bytes of _aFileText in use
     CRITICAL_SECTION* _pLock;     // from the C runtime's heap, never the memory manager
     EchoFunc _pfnEcho;            // called with each line, or null
     bool _bDebugOutput;           // send each line to the debugger's output
