@@ -47,14 +47,33 @@ constexpr CrcTable makeCrcTable() {
 
 constexpr CrcTable s_crcTable = makeCrcTable();
 
-// nBytes (at most eight) bytes of a name as one little-endian word, whatever the processor's
-// byte order; the bytes above them are zero.
-UInt64 loadWord(const UInt8* p, size_t nBytes) {
+// Eight bytes of a name as one little-endian word, whatever the processor's byte order.
+UInt64 loadWord(const UInt8* p) {
     UInt64 nWord = 0;
-    for (size_t k = nBytes; k > 0; --k) {
-        nWord = nWord << 8 | p[k - 1];
+    for (int k = 7; k >= 0; --k) {
+        nWord = nWord << 8 | p[k];
     }
     return nWord;
+}
+
+UInt64 loadHalf(const UInt8* p) {
+    return UInt64(p[0]) | UInt64(p[1]) << 8 | UInt64(p[2]) << 16 | UInt64(p[3]) << 24;
+}
+
+// The last nLast (1 to 7) bytes of a name that ends at pEnd, in the low bytes of a word, the
+// bytes above them zero; nBytes is the whole name's length. No byte outside the name is read,
+// and no loop runs: a name of eight bytes or more gives its last eight, a shorter one two
+// loads of four bytes that overlap, or of one to three bytes their first, middle and last.
+UInt64 loadLast(const UInt8* pEnd, size_t nLast, size_t nBytes) {
+    if (nBytes >= 8) {
+        return loadWord(pEnd - 8) >> (64 - 8 * nLast);
+    }
+    const UInt8* p = pEnd - nLast;
+    if (nLast >= 4) {
+        return loadHalf(p) | loadHalf(pEnd - 4) << (8 * (nLast - 4));
+    }
+    return UInt64(p[0]) | UInt64(p[nLast / 2]) << (8 * (nLast / 2)) |
+           UInt64(p[nLast - 1]) << (8 * (nLast - 1));
 }
 
 // Each byte a-z of the word taken as A-Z, the others as they stand: a byte below 0x80 gets
@@ -69,27 +88,30 @@ UInt64 upperWord(UInt64 nWord) {
     return nWord ^ (nLetters >> 2);
 }
 
-// The key hash carried on over nBytes bytes of a name, eight at a time: byte j of a step of
-// n bytes is looked up in the table of the n - 1 - j bytes that follow it, and what a step
-// shorter than four bytes leaves of the hash moves down by those bytes. The look-ups of a
-// step do not wait for each other.
-UInt32 crcBytes(UInt32 nCrc, const UInt8* p, size_t nBytes) {
+// One step of the key hash over the eight bytes of the word (byte j looked up in the table
+// of the 7 - j bytes that follow it); the eight look-ups do not wait for each other.
+UInt32 crcStep(UInt64 nWord) {
     const auto& t = s_crcTable._aRemainders;
-    for (; nBytes >= 8; p += 8, nBytes -= 8) {
-        const UInt64 nWord = upperWord(loadWord(p, 8)) ^ nCrc;
-        nCrc = t[7][nWord & 0xFFu] ^ t[6][(nWord >> 8) & 0xFFu] ^ t[5][(nWord >> 16) & 0xFFu] ^
-               t[4][(nWord >> 24) & 0xFFu] ^ t[3][(nWord >> 32) & 0xFFu] ^
-               t[2][(nWord >> 40) & 0xFFu] ^ t[1][(nWord >> 48) & 0xFFu] ^ t[0][nWord >> 56];
+    return t[7][nWord & 0xFFu] ^ t[6][(nWord >> 8) & 0xFFu] ^ t[5][(nWord >> 16) & 0xFFu] ^
+           t[4][(nWord >> 24) & 0xFFu] ^ t[3][(nWord >> 32) & 0xFFu] ^
+           t[2][(nWord >> 40) & 0xFFu] ^ t[1][(nWord >> 48) & 0xFFu] ^ t[0][nWord >> 56];
+}
+
+// The key hash carried on over nBytes bytes of a name, eight at a time. The last n bytes
+// (fewer than eight) are one more step, as eight bytes whose first 8 - n are zero: a zero
+// byte looks up zero, and what the hash holds beyond the n bytes, when n is below four,
+// moves down by them.
+UInt32 crcBytes(UInt32 nCrc, const UInt8* p, size_t nBytes) {
+    const UInt8* pEnd = p + nBytes;
+    for (; static_cast<size_t>(pEnd - p) >= 8; p += 8) {
+        nCrc = crcStep(upperWord(loadWord(p)) ^ nCrc);
     }
-    if (nBytes == 0) {
+    const size_t nLast = static_cast<size_t>(pEnd - p);
+    if (nLast == 0) {
         return nCrc;
     }
-    const UInt64 nWord = upperWord(loadWord(p, nBytes)) ^ nCrc;
-    UInt32 nTail = nBytes < 4 ? nCrc >> (8 * nBytes) : 0;
-    for (size_t j = 0; j < nBytes; ++j) {
-        nTail ^= t[nBytes - 1 - j][(nWord >> (8 * j)) & 0xFFu];
-    }
-    return nTail;
+    const UInt64 nWord = upperWord(loadLast(pEnd, nLast, nBytes)) ^ nCrc;
+    return static_cast<UInt32>(UInt64(nCrc) >> (8 * nLast)) ^ crcStep(nWord << (64 - 8 * nLast));
 }
 
 // Key list separators; a NUL byte in the file separates names too. A table, since every
@@ -121,7 +143,7 @@ bool isSeparator(char c) {
 UInt32 nameEnd(const char* pszData, UInt32 i, UInt32 nSize) {
     const UInt64 ONES = 0x0101010101010101u;
     while (nSize - i >= 8) {
-        const UInt64 nWord = loadWord(reinterpret_cast<const UInt8*>(pszData) + i, 8);
+        const UInt64 nWord = loadWord(reinterpret_cast<const UInt8*>(pszData) + i);
         const UInt64 nBelow = (nWord - '!' * ONES) & ~nWord & (0x80 * ONES);
         if (nBelow == 0) {
             i += 8;
