@@ -197,9 +197,9 @@ UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
 // How many different hashes a key list holds, estimated as it is split (the HyperLogLog
 // way): each hash, mixed, picks one of DISTINCT_REGISTERS registers by its top bits and
 // keeps there the most trailing zeros, plus one, seen in its other bits. The estimate is off
-// by 3 % as a rule; it sizes the index, which a list that holds every name twice would
+// by 1.6 % as a rule; it sizes the index, which a list that holds every name twice would
 // otherwise make twice as large as it needs.
-const UInt32 DISTINCT_REGISTER_BITS = 10;
+const UInt32 DISTINCT_REGISTER_BITS = 12;
 const UInt32 DISTINCT_REGISTERS = 1u << DISTINCT_REGISTER_BITS;
 
 struct DistinctEstimate {
@@ -209,7 +209,7 @@ struct DistinctEstimate {
 void countDistinct(DistinctEstimate& estimate, UInt32 nHash) {
     const UInt64 nMixed = nHash * 0x9E3779B97F4A7C15u;
     const UInt32 iRegister = static_cast<UInt32>(nMixed >> (64 - DISTINCT_REGISTER_BITS));
-    const UInt64 nRest = (nMixed >> 10) | (UInt64(1) << 44);
+    const UInt64 nRest = (nMixed >> 12) | (UInt64(1) << 44);
     const UInt8 nRank = static_cast<UInt8>(LowestSetBit(nRest) + 1);
     UInt8& nHeld = estimate._anRanks[iRegister];
     nHeld = nRank > nHeld ? nRank : nHeld;
@@ -375,9 +375,10 @@ void KeyDatabase::parse() {
                                                  entry._nOffset, i - entry._nOffset);
         countDistinct(estimate, entry._nHash);
     }
-    // A quarter more than the estimate, far beyond its error, and never more than entries.
+    // A tenth more than the estimate, beyond its error, and never more than entries; an
+    // index sized for a few too many hashes is still far from full.
     const UInt32 nEstimate = distinctCount(estimate);
-    const UInt32 nRoomy = nEstimate < 0x40000000u ? nEstimate + nEstimate / 4 + 64 : nEstimate;
+    const UInt32 nRoomy = nEstimate < 0x40000000u ? nEstimate + nEstimate / 10 + 64 : nEstimate;
     rebuildIndex(nRoomy < _nKeyCount ? nRoomy : _nKeyCount);
     ConsolePrint("%d keys loaded", static_cast<int>(_nKeyCount));
 }
