@@ -19,7 +19,8 @@ public:
     // own buffer gathers the lines.
     void Open(FILE* pStream, bool bUtf8);
     // Writes a text; flushes the stream when FLUSH_MS have passed since the last flush, or
-    // at once while a debugger shows the debugger's copy of each line beside it.
+    // at once while a debugger shows the debugger's copy of each line beside it (whether one
+    // is there is asked at each flush).
     void Write(const char* pszText);
 
     static const UInt64 FLUSH_MS = 100;
@@ -28,6 +29,7 @@ private:
     FILE* _pStream;      // standard output, or a test's stream; null until opened
     bool _bUtf8;         // write each byte's character as UTF-8
     UInt64 _nFlushedMs;  // the monotonic clock at the last flush
+    bool _bDebugger;     // a debugger was there at the last flush: each line is flushed
 };
 
 // Makes the console writer ConsoleLog's echo: standard output in blocks, in the console's

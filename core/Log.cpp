@@ -2,6 +2,7 @@
 // file. Nothing here allocates per print, and nothing depends on the memory manager.
 #include "core/Log.h"
 
+#include "core/TextFormat.h"
 #include "core/memory/HeapReports.h"
 #include "platform/Services.h"
 #include "platform/Win32.h"
@@ -16,7 +17,6 @@ namespace {
 const int LOG_BUFFER_SIZE = 4096;
 const size_t LOG_STAMP_BYTES = 48;  // a formatted timestamp at most
 const int LOG_TABLE_SIZE = 16;
-const size_t LOG_FILE_BUFFER_SIZE = 65536;
 const char* const PROGRAM_NAME = "tevtool";
 
 CLog* s_apLogs[LOG_TABLE_SIZE];  // the channel table; null slots are free
@@ -55,8 +55,9 @@ DummyCallsRegistration s_dummyCallsRegistration;
 }  // namespace
 
 CLog::CLog()
-    : _pFile(nullptr), _pLock(nullptr), _pfnEcho(nullptr), _bDebugOutput(true),
-      _bTimestamp(false), _stampTime(), _nStampTick(0), _bStampTimeRead(false) {
+    : _pFile(nullptr), _nFileText(0), _pLock(nullptr), _pfnEcho(nullptr), _bDebugOutput(true),
+      _bTimestamp(false), _pszStamp(nullptr), _nStampChars(0), _stampTime(), _nStampTick(0),
+      _bStampTimeRead(false) {
     _szChannelName[0] = '\0';
     for (int i = 0; i < LOG_TABLE_SIZE; ++i) {
         if (!s_apLogs[i]) {
@@ -77,6 +78,7 @@ CLog::~CLog() {
 
 void CLog::close() {
     if (_pFile) {
+        flushFileText();
         fclose(_pFile);
         _pFile = nullptr;
     }
@@ -93,21 +95,30 @@ void CLog::SetEcho(EchoFunc pfnEcho) {
 }
 
 void CLog::Printf(const char* pszFormat, ...) {
-    char szText[LOG_BUFFER_SIZE];
     va_list args;
     va_start(args, pszFormat);
-    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    PrintArgs(LOG_LEVEL_NONE, pszFormat, args);
     va_end(args);
-    Print(LOG_LEVEL_NONE, szText);
 }
 
 void CLog::PrintError(const char* pszFormat, ...) {
-    char szText[LOG_BUFFER_SIZE];
     va_list args;
     va_start(args, pszFormat);
-    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    PrintArgs(LOG_LEVEL_ERROR, pszFormat, args);
     va_end(args);
-    Print(LOG_LEVEL_ERROR, szText);
+}
+
+// A text without a channel name or level word in front is split where it was formatted,
+// without a copy.
+void CLog::PrintArgs(int nLevel, const char* pszFormat, va_list args) {
+    char szText[LOG_BUFFER_SIZE];
+    const size_t nLength = FormatText(szText, sizeof(szText), pszFormat, args);
+    const bool bLevelWord = nLevel > 0 && nLevel <= LOG_LEVEL_WARNING;
+    if (_szChannelName[0] == '\0' && !bLevelWord) {
+        writeLines(szText, static_cast<int>(nLength));
+    } else {
+        Print(nLevel, szText);
+    }
 }
 
 void CLog::Print(int nLevel, const char* pszText) {
@@ -122,31 +133,40 @@ void CLog::Print(int nLevel, const char* pszText) {
         appendText(szLine, &nLength, ": ");
     }
     appendText(szLine, &nLength, pszText ? pszText : "");
+    writeLines(szLine, nLength);
+}
+
+void CLog::writeLines(char* pszText, int nLength) {
     // A text cut at the buffer's end still ends its line.
-    if (nLength > 0 && szLine[nLength - 1] != '\n') {
+    if (nLength > 0 && pszText[nLength - 1] != '\n') {
         if (nLength == LOG_BUFFER_SIZE - 1) {
             --nLength;
         }
-        szLine[nLength++] = '\n';
-        szLine[nLength] = '\0';
+        pszText[nLength++] = '\n';
+        pszText[nLength] = '\0';
     }
     if (nLength == 0) {
-        WriteLine("");
+        writeLine("", 0);
         return;
     }
     // One log line per line of the text, each with its own line feed.
-    char* pszStart = szLine;
-    while (*pszStart) {
-        char* pszFeed = strchr(pszStart, '\n');
+    char* pszStart = pszText;
+    char* const pszEnd = pszText + nLength;
+    while (pszStart < pszEnd) {
+        char* pszFeed = static_cast<char*>(memchr(pszStart, '\n', pszEnd - pszStart));
         const char cSaved = pszFeed[1];
         pszFeed[1] = '\0';
-        WriteLine(pszStart);
+        writeLine(pszStart, static_cast<size_t>(pszFeed + 1 - pszStart));
         pszFeed[1] = cSaved;
         pszStart = pszFeed + 1;
     }
 }
 
 void CLog::WriteLine(const char* pszLine) {
+    writeLine(pszLine, strlen(pszLine));
+}
+
+void CLog::writeLine(const char* pszLine, size_t nLength) {
     if (_pLock) {
         EnterCriticalSection(_pLock);
     }
@@ -157,41 +177,47 @@ void CLog::WriteLine(const char* pszLine) {
         _pfnEcho(pszLine);
     }
     if (_pFile) {
-        // The stamp, the line and its line feed go to the stream in one call.
-        char szEntry[LOG_STAMP_BYTES + LOG_BUFFER_SIZE + 1];
-        size_t nEntry = 0;
         if (_bTimestamp) {
             // The wall clock is read again once the tick has moved on: lines printed within
-            // one tick share their time, and a run of many warnings reads the clock once per
-            // tick instead of once per line.
+            // one tick share their time, and their stamp, formatted once; a run of many
+            // warnings reads the clock once per tick instead of once per line.
             const UInt64 nTick = GetTickCount64();
             if (!_bStampTimeRead || nTick != _nStampTick) {
                 GetLocalTime(&_stampTime);
                 _nStampTick = nTick;
                 _bStampTimeRead = true;
+                _pszStamp = _stamp.Format(_stampTime, &_nStampChars);
             }
-            int nStamp = 0;
-            const char* pszStamp = _stamp.Format(_stampTime, &nStamp);
-            nEntry = static_cast<size_t>(nStamp) < LOG_STAMP_BYTES ? static_cast<size_t>(nStamp)
-                                                                  : LOG_STAMP_BYTES;
-            memcpy(szEntry, pszStamp, nEntry);
+            appendFileText(_pszStamp, static_cast<size_t>(_nStampChars) < LOG_STAMP_BYTES
+                                          ? static_cast<size_t>(_nStampChars)
+                                          : LOG_STAMP_BYTES);
         }
-        const size_t nLength = strlen(pszLine);
-        if (nLength < LOG_BUFFER_SIZE) {
-            memcpy(szEntry + nEntry, pszLine, nLength);
-            nEntry += nLength;
-        } else {
-            fwrite(szEntry, 1, nEntry, _pFile);
-            fwrite(pszLine, 1, nLength, _pFile);
-            nEntry = 0;
-        }
+        appendFileText(pszLine, nLength);
         if (nLength == 0 || pszLine[nLength - 1] != '\n') {
-            szEntry[nEntry++] = '\n';
+            appendFileText("\n", 1);
         }
-        fwrite(szEntry, 1, nEntry, _pFile);
     }
     if (_pLock) {
         LeaveCriticalSection(_pLock);
+    }
+}
+
+void CLog::appendFileText(const char* pText, size_t nBytes) {
+    if (nBytes > sizeof(_aFileText) - _nFileText) {
+        flushFileText();
+        if (nBytes > sizeof(_aFileText)) {
+            fwrite(pText, 1, nBytes, _pFile);
+            return;
+        }
+    }
+    memcpy(_aFileText + _nFileText, pText, nBytes);
+    _nFileText += nBytes;
+}
+
+void CLog::flushFileText() {
+    if (_nFileText > 0) {
+        fwrite(_aFileText, 1, _nFileText, _pFile);
+        _nFileText = 0;
     }
 }
 
@@ -204,6 +230,7 @@ int CLog::OpenLogFile() {
         }
     }
     if (log._pFile) {
+        log.flushFileText();
         fclose(log._pFile);
         log._pFile = nullptr;
     }
@@ -236,8 +263,9 @@ int CLog::OpenLogFile() {
     if (!log._pFile) {
         return errno;
     }
-    // Lines gather in large writes; every report and the exit flush them.
-    setvbuf(log._pFile, nullptr, _IOFBF, LOG_FILE_BUFFER_SIZE);
+    // Lines gather in the channel's own buffer (see appendFileText), whose blocks go to the
+    // file as they stand; every report and the exit flush them.
+    setvbuf(log._pFile, nullptr, _IONBF, 0);
     return 0;
 }
 
@@ -251,6 +279,9 @@ void CLog::FlushAll() {
             EnterCriticalSection(pLog->_pLock);
         }
         // A channel without a file flushes every C output stream, the console among them.
+        if (pLog->_pFile) {
+            pLog->flushFileText();
+        }
         fflush(pLog->_pFile);
         if (pLog->_pLock) {
             LeaveCriticalSection(pLog->_pLock);
@@ -267,10 +298,8 @@ void CLog::CloseAll() {
 }
 
 void ConsolePrint(const char* pszFormat, ...) {
-    char szText[LOG_BUFFER_SIZE];
     va_list args;
     va_start(args, pszFormat);
-    vsnprintf(szText, sizeof(szText), pszFormat, args);
+    ConsoleLog.PrintArgs(LOG_LEVEL_NONE, pszFormat, args);
     va_end(args);
-    ConsoleLog.Print(LOG_LEVEL_NONE, szText);
 }

@@ -7,6 +7,7 @@
 #include "core/Portable.h"
 #include "platform/Win32.h"
 
+#include <cstdarg>
 #include <cstdio>
 
 enum LogLevel {
@@ -28,6 +29,8 @@ public:
     // printf-style print at level 0 / with the " Error" word.
     void Printf(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
     void PrintError(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
+    // The same at a level, with the arguments in a list.
+    void PrintArgs(int nLevel, const char* pszFormat, va_list args);
     // Prints a ready text at a level, one log line per line of the text.
     void Print(int nLevel, const char* pszText);
     // Sends one line to the channel's outputs, under the channel's lock.
@@ -42,14 +45,28 @@ public:
 
 private:
     void close();
+    // Ends the last line of the text (nLength characters in a buffer of LOG_BUFFER_SIZE
+    // bytes, which the lines are split in) and writes each line.
+    void writeLines(char* pszText, int nLength);
+    void writeLine(const char* pszLine, size_t nLength);
+    // The log file's lines gather here and go to the stream in blocks of FILE_TEXT_BYTES: a
+    // stream call per line costs more than the line's copy.
+    void appendFileText(const char* pText, size_t nBytes);
+    void flushFileText();
+
+    static const size_t FILE_TEXT_BYTES = 65536;
 
     char _szChannelName[32];      // put in front of each line; empty for both channels
     FILE* _pFile;                 // log file, or null
+    char _aFileText[FILE_TEXT_BYTES];  // lines for the log file not yet given to the stream
+    size_t _nFileText;                 // bytes of _aFileText in use
     CRITICAL_SECTION* _pLock;     // from the C runtime's heap, never the memory manager
     EchoFunc _pfnEcho;            // called with each line, or null
     bool _bDebugOutput;           // send each line to the debugger's output
     bool _bTimestamp;             // timestamp each line in the file
     CLogStamp _stamp;             // the last timestamp, kept formatted
+    const char* _pszStamp;        // its text, from _stamp, while _bStampTimeRead
+    int _nStampChars;             // its length
     SYSTEMTIME _stampTime;        // the local time of the last clock read for a timestamp
     UInt64 _nStampTick;           // GetTickCount64 at that read
     bool _bStampTimeRead;         // _stampTime holds a read

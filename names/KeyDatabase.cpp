@@ -9,18 +9,21 @@
 #include "core/memory/MemoryMgr.h"
 #include "core/Portable.h"
 #include "core/ProblemLines.h"
-#include "core/RadixSort.h"
 #include "core/Report.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-// CRC-32 table of the reflected polynomial 0xEDB88320, built by the compiler.
+// CRC-32 tables of the reflected polynomial 0xEDB88320, built by the compiler: the first
+// gives the remainder of each byte value; table k the remainder of a byte followed by k zero
+// bytes, so that eight bytes are taken in one step whose eight look-ups do not wait for each
+// other ("slicing by eight").
 struct CrcTable {
-    UInt32 _aRemainders[256];  // remainder of each byte value
+    UInt32 _aRemainders[8][256];  // [bytes that follow][byte value]
 };
 
 constexpr CrcTable makeCrcTable() {
@@ -30,17 +33,85 @@ constexpr CrcTable makeCrcTable() {
         for (int k = 0; k < 8; ++k) {
             nCrc = (nCrc & 1u) ? (0xEDB88320u ^ (nCrc >> 1)) : (nCrc >> 1);
         }
-        table._aRemainders[n] = nCrc;
+        table._aRemainders[0][n] = nCrc;
+    }
+    for (UInt32 n = 0; n < 256; ++n) {
+        for (int k = 1; k < 8; ++k) {
+            const UInt32 nPrevious = table._aRemainders[k - 1][n];
+            table._aRemainders[k][n] =
+                (nPrevious >> 8) ^ table._aRemainders[0][nPrevious & 0xFFu];
+        }
     }
     return table;
 }
 
 constexpr CrcTable s_crcTable = makeCrcTable();
 
-// One byte of a name into the key hash, a-z taken as A-Z.
-UInt32 crcStep(UInt32 nCrc, UInt8 c) {
-    const UInt32 nUpper = (c >= 'a' && c <= 'z') ? c - ('a' - 'A') : c;
-    return (nCrc >> 8) ^ s_crcTable._aRemainders[(nCrc ^ nUpper) & 0xFFu];
+// Eight bytes of a name as one little-endian word, whatever the processor's byte order.
+UInt64 loadWord(const UInt8* p) {
+    UInt64 nWord = 0;
+    for (int k = 7; k >= 0; --k) {
+        nWord = nWord << 8 | p[k];
+    }
+    return nWord;
+}
+
+UInt64 loadHalf(const UInt8* p) {
+    return UInt64(p[0]) | UInt64(p[1]) << 8 | UInt64(p[2]) << 16 | UInt64(p[3]) << 24;
+}
+
+// The last nLast (1 to 7) bytes of a name that ends at pEnd, in the low bytes of a word, the
+// bytes above them zero; nBytes is the whole name's length. No byte outside the name is read,
+// and no loop runs: a name of eight bytes or more gives its last eight, a shorter one two
+// loads of four bytes that overlap, or of one to three bytes their first, middle and last.
+UInt64 loadLast(const UInt8* pEnd, size_t nLast, size_t nBytes) {
+    if (nBytes >= 8) {
+        return loadWord(pEnd - 8) >> (64 - 8 * nLast);
+    }
+    const UInt8* p = pEnd - nLast;
+    if (nLast >= 4) {
+        return loadHalf(p) | loadHalf(pEnd - 4) << (8 * (nLast - 4));
+    }
+    return UInt64(p[0]) | UInt64(p[nLast / 2]) << (8 * (nLast / 2)) |
+           UInt64(p[nLast - 1]) << (8 * (nLast - 1));
+}
+
+// Each byte a-z of the word taken as A-Z, the others as they stand: a byte below 0x80 gets
+// its top bit set by the first sum from 'a' up and by the second from '{' up; no sum carries
+// into the next byte.
+UInt64 upperWord(UInt64 nWord) {
+    const UInt64 ONES = 0x0101010101010101u;
+    const UInt64 nLow7 = nWord & (0x7F * ONES);
+    const UInt64 nFromA = nLow7 + (0x80 - 'a') * ONES;
+    const UInt64 nFromBrace = nLow7 + (0x80 - 'z' - 1) * ONES;
+    const UInt64 nLetters = nFromA & ~nFromBrace & ~nWord & (0x80 * ONES);
+    return nWord ^ (nLetters >> 2);
+}
+
+// One step of the key hash over the eight bytes of the word (byte j looked up in the table
+// of the 7 - j bytes that follow it); the eight look-ups do not wait for each other.
+UInt32 crcStep(UInt64 nWord) {
+    const auto& t = s_crcTable._aRemainders;
+    return t[7][nWord & 0xFFu] ^ t[6][(nWord >> 8) & 0xFFu] ^ t[5][(nWord >> 16) & 0xFFu] ^
+           t[4][(nWord >> 24) & 0xFFu] ^ t[3][(nWord >> 32) & 0xFFu] ^
+           t[2][(nWord >> 40) & 0xFFu] ^ t[1][(nWord >> 48) & 0xFFu] ^ t[0][nWord >> 56];
+}
+
+// The key hash carried on over nBytes bytes of a name, eight at a time. The last n bytes
+// (fewer than eight) are one more step, as eight bytes whose first 8 - n are zero: a zero
+// byte looks up zero, and what the hash holds beyond the n bytes, when n is below four,
+// moves down by them.
+UInt32 crcBytes(UInt32 nCrc, const UInt8* p, size_t nBytes) {
+    const UInt8* pEnd = p + nBytes;
+    for (; static_cast<size_t>(pEnd - p) >= 8; p += 8) {
+        nCrc = crcStep(upperWord(loadWord(p)) ^ nCrc);
+    }
+    const size_t nLast = static_cast<size_t>(pEnd - p);
+    if (nLast == 0) {
+        return nCrc;
+    }
+    const UInt64 nWord = upperWord(loadLast(pEnd, nLast, nBytes)) ^ nCrc;
+    return static_cast<UInt32>(UInt64(nCrc) >> (8 * nLast)) ^ crcStep(nWord << (64 - 8 * nLast));
 }
 
 // Key list separators; a NUL byte in the file separates names too. A table, since every
@@ -63,6 +134,31 @@ constexpr SeparatorTable s_separators = makeSeparatorTable();
 
 bool isSeparator(char c) {
     return s_separators._abSeparator[static_cast<UInt8>(c)];
+}
+
+// Where the name that goes on at i ends: the first separator at or after i, or nSize. Every
+// separator is below '!', and names seldom hold such bytes, so eight bytes at a time are
+// searched for the first byte below '!' (the lowest set top bit of the sum is exact: a
+// borrow reaches only the bytes above it), and only that byte is looked up.
+UInt32 nameEnd(const char* pszData, UInt32 i, UInt32 nSize) {
+    const UInt64 ONES = 0x0101010101010101u;
+    while (nSize - i >= 8) {
+        const UInt64 nWord = loadWord(reinterpret_cast<const UInt8*>(pszData) + i);
+        const UInt64 nBelow = (nWord - '!' * ONES) & ~nWord & (0x80 * ONES);
+        if (nBelow == 0) {
+            i += 8;
+            continue;
+        }
+        i += LowestSetBit(nBelow) / 8;
+        if (isSeparator(pszData[i])) {
+            return i;
+        }
+        ++i;
+    }
+    while (i < nSize && !isSeparator(pszData[i])) {
+        ++i;
+    }
+    return i;
 }
 
 // Grows or shrinks a buffer through the memory manager and marks the block as its users must.
@@ -98,6 +194,43 @@ UInt32 indexHome(UInt32 nHash, UInt32 nSlots) {
     return (nHash ^ (nHash >> 16)) & (nSlots - 1);
 }
 
+// How many different hashes a key list holds, estimated as it is split (the HyperLogLog
+// way): each hash, mixed, picks one of DISTINCT_REGISTERS registers by its top bits and
+// keeps there the most trailing zeros, plus one, seen in its other bits. The estimate is off
+// by 1.6 % as a rule; it sizes the index, which a list that holds every name twice would
+// otherwise make twice as large as it needs.
+const UInt32 DISTINCT_REGISTER_BITS = 12;
+const UInt32 DISTINCT_REGISTERS = 1u << DISTINCT_REGISTER_BITS;
+
+struct DistinctEstimate {
+    UInt8 _anRanks[DISTINCT_REGISTERS];  // per register the highest rank seen, 0 for none
+};
+
+void countDistinct(DistinctEstimate& estimate, UInt32 nHash) {
+    const UInt64 nMixed = nHash * 0x9E3779B97F4A7C15u;
+    const UInt32 iRegister = static_cast<UInt32>(nMixed >> (64 - DISTINCT_REGISTER_BITS));
+    const UInt64 nRest = (nMixed >> 12) | (UInt64(1) << 44);
+    const UInt8 nRank = static_cast<UInt8>(LowestSetBit(nRest) + 1);
+    UInt8& nHeld = estimate._anRanks[iRegister];
+    nHeld = nRank > nHeld ? nRank : nHeld;
+}
+
+UInt32 distinctCount(const DistinctEstimate& estimate) {
+    const double dRegisters = DISTINCT_REGISTERS;
+    double dSum = 0.0;
+    UInt32 nEmpty = 0;
+    for (UInt8 nRank : estimate._anRanks) {
+        dSum += std::ldexp(1.0, -static_cast<int>(nRank));
+        nEmpty += nRank == 0 ? 1 : 0;
+    }
+    double dEstimate = 0.7213 / (1.0 + 1.079 / dRegisters) * dRegisters * dRegisters / dSum;
+    // Few hashes leave registers empty: their share is the better measure.
+    if (dEstimate <= 2.5 * dRegisters && nEmpty > 0) {
+        dEstimate = dRegisters * std::log(dRegisters / nEmpty);
+    }
+    return dEstimate < 4e9 ? static_cast<UInt32>(dEstimate) : 0xFFFFFFFFu;
+}
+
 // The key list's text as Windows-1252 bytes: converted from UTF-8 under --utf8, otherwise
 // taken as it stands with one warning when it looks like UTF-8. Returns its new length.
 UInt32 prepareKeyText(char* pText, UInt32 nBytes, const char* pszFile) {
@@ -131,10 +264,7 @@ UInt32 hashKeyName(const char* pszName) {
     if (!pszName) {
         return nCrc;
     }
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(pszName); *p; ++p) {
-        nCrc = crcStep(nCrc, *p);
-    }
-    return nCrc;
+    return crcBytes(nCrc, reinterpret_cast<const UInt8*>(pszName), strlen(pszName));
 }
 
 void KeyDatabase::Hash::update(const char* pszData) {
@@ -147,8 +277,8 @@ void KeyDatabase::Hash::update(const char* pszData) {
 
 KeyDatabase::KeyDatabase()
     : _pszData(nullptr), _pHashes(nullptr), _nDataSize(0), _nKeyCount(0), _nCursor(0),
-      _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0),
-      _pShared(nullptr), _nSharedCount(0), _nSharedCapacity(0), _nCursorName(0),
+      _nDataCapacity(0), _nHashCapacity(0), _pIndex(nullptr), _nIndexSlots(0), _nIndexUsed(0),
+      _pShared(nullptr), _nCursorName(0),
       _bCursorByName(false) {}
 
 KeyDatabase::~KeyDatabase() {
@@ -212,11 +342,13 @@ bool KeyDatabase::readFile(const char* pszFile) {
     _bCursorByName = false;
 
     UInt32 nWords = 0;
-    bool bInWord = false;
-    for (UInt32 i = 0; i < _nDataSize; ++i) {
-        const bool bSeparator = isSeparator(_pszData[i]);
-        nWords += !bSeparator && !bInWord ? 1 : 0;
-        bInWord = !bSeparator;
+    for (UInt32 i = 0; i < _nDataSize;) {
+        if (isSeparator(_pszData[i])) {
+            ++i;
+            continue;
+        }
+        ++nWords;
+        i = nameEnd(_pszData, i, _nDataSize);
     }
     if (nWords > 0) {
         _pHashes = static_cast<Hash*>(growBlock(_pHashes, &_nHashCapacity, nWords, sizeof(Hash)));
@@ -229,29 +361,39 @@ bool KeyDatabase::readFile(const char* pszFile) {
 // readFile has sized _pHashes for exactly the words found by the same rule.
 void KeyDatabase::parse() {
     _nKeyCount = 0;
+    DistinctEstimate estimate = {};
     for (UInt32 i = 0; i < _nDataSize;) {
         if (isSeparator(_pszData[i])) {
             _pszData[i++] = '\0';
             continue;
         }
-        // A name: hashed while it is split off, so that its bytes are read once.
+        // A name: its end is found, then its bytes are hashed eight at a time.
         Hash& entry = _pHashes[_nKeyCount++];
         entry._nOffset = i;
-        UInt32 nCrc = 0xFFFFFFFFu;
-        for (; i < _nDataSize && !isSeparator(_pszData[i]); ++i) {
-            nCrc = crcStep(nCrc, static_cast<UInt8>(_pszData[i]));
-        }
-        entry._nHash = nCrc;
+        i = nameEnd(_pszData, i, _nDataSize);
+        entry._nHash = crcBytes(0xFFFFFFFFu, reinterpret_cast<const UInt8*>(_pszData) +
+                                                 entry._nOffset, i - entry._nOffset);
+        countDistinct(estimate, entry._nHash);
     }
-    rebuildIndex();
+    // A tenth more than the estimate, beyond its error, and never more than entries; an
+    // index sized for a few too many hashes is still far from full.
+    const UInt32 nEstimate = distinctCount(estimate);
+    const UInt32 nRoomy = nEstimate < 0x40000000u ? nEstimate + nEstimate / 10 + 64 : nEstimate;
+    rebuildIndex(nRoomy < _nKeyCount ? nRoomy : _nKeyCount);
     ConsolePrint("%d keys loaded", static_cast<int>(_nKeyCount));
 }
 
-void KeyDatabase::rebuildIndex() {
+void KeyDatabase::rebuildIndex(UInt32 nDistinct) {
     UInt32 nSlots = INDEX_MIN_SLOTS;
-    while (nSlots < 2 * _nKeyCount) {
+    while (nSlots < 2 * nDistinct) {
         nSlots *= 2;
     }
+    while (!buildIndex(nSlots)) {
+        nSlots *= 2;
+    }
+}
+
+bool KeyDatabase::buildIndex(UInt32 nSlots) {
     if (nSlots != _nIndexSlots) {
         CMemoryMgr::Free(_pIndex);
         _pIndex = static_cast<UInt32*>(CMemoryMgr::Malloc(nSlots * 2 * sizeof(UInt32)));
@@ -259,80 +401,87 @@ void KeyDatabase::rebuildIndex() {
         _nIndexSlots = nSlots;
     }
     memset(_pIndex, 0, _nIndexSlots * 2 * sizeof(UInt32));
+    _nIndexUsed = 0;
     CMemoryMgr::Free(_pShared);
     _pShared = nullptr;
-    _nSharedCount = 0;
-    _nSharedCapacity = 0;
+    SharedBuild build = {nullptr, 0, 0, nullptr, 0};
     // The slots are spread over the whole index: each is asked for a while before it is filed.
     const UInt32 SLOTS_AHEAD = 16;
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
         if (i + SLOTS_AHEAD < _nKeyCount) {
             prefetchSlot(_pHashes[i + SLOTS_AHEAD]._nHash);
         }
-        indexEntry(i);
-    }
-    if (_nSharedCount > 0) {
-        finishSharedList();
-    }
-}
-
-// The list is made when entry iEntry is the first to share a hash. Each entry from there on
-// lists itself and perhaps the earlier entry it is the first to share with, and no entry is
-// listed twice, so the list never grows.
-void KeyDatabase::listShared(UInt32 iEntry, UInt32 iSlot, UInt32 nOffset) {
-    if (!_pShared) {
-        const UInt32 nLater = _nKeyCount - iEntry;
-        _nSharedCapacity = nLater <= _nKeyCount / 2 ? 2 * nLater : _nKeyCount;
-        _pShared = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCapacity * sizeof(UInt64)));
-        _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
-    }
-    _pShared[_nSharedCount++] = static_cast<UInt64>(iSlot) << 32 | nOffset;
-}
-
-// Orders the shared list by slot, which stands for the hash; each hash's entries were
-// listed in the order of their names, which the stable sort keeps. Then each shared hash's
-// slot learns where they start. Only a key list holds a hash more than once (adding refuses
-// a known hash), so the list changes only when the index is rebuilt.
-void KeyDatabase::finishSharedList() {
-    UInt64* pSpare = static_cast<UInt64*>(CMemoryMgr::Malloc(_nSharedCount * sizeof(UInt64)));
-    _GET_HEAP_DESC(pSpare)->_nbFlags._bAllocatedUsingMgr = 1;
-    UInt32 nSlotBits = 1;
-    while ((1u << nSlotBits) < _nIndexSlots) {
-        ++nSlotBits;
-    }
-    RadixSort(_pShared, pSpare, _nSharedCount, nSlotBits,
-              [](UInt64 nRecord) { return static_cast<UInt32>(nRecord >> 32); });
-    CMemoryMgr::Free(pSpare);
-    for (UInt32 i = 0; i < _nSharedCount; ++i) {
-        const UInt32 iSlot = static_cast<UInt32>(_pShared[i] >> 32);
-        if (i == 0 || static_cast<UInt32>(_pShared[i - 1] >> 32) != iSlot) {
-            _pIndex[2 * iSlot + 1] = SHARED_TAG | i;
+        if (!indexEntry(i, build)) {
+            CMemoryMgr::Free(build._pPending);
+            CMemoryMgr::Free(build._pGroups);
+            return false;
         }
     }
+    if (build._nPending > 0) {
+        finishSharedList(build);
+    }
+    return true;
+}
+
+// The lists are made when entry iEntry is the first to share a hash. Each entry from there
+// on lists itself and perhaps the earlier entry it is the first to share with, and no entry
+// is listed twice, so the pending list never grows; each group holds two entries at least.
+void KeyDatabase::listShared(SharedBuild& build, UInt32 iEntry, UInt32 iGroup, UInt32 nOffset) {
+    if (!build._pPending) {
+        const UInt32 nLater = _nKeyCount - iEntry;
+        build._nPendingCapacity = nLater <= _nKeyCount / 2 ? 2 * nLater : _nKeyCount;
+        build._pPending = static_cast<UInt64*>(
+            CMemoryMgr::Malloc(build._nPendingCapacity * sizeof(UInt64)));
+        _GET_HEAP_DESC(build._pPending)->_nbFlags._bAllocatedUsingMgr = 1;
+        build._pGroups = static_cast<UInt32*>(
+            CMemoryMgr::Malloc((build._nPendingCapacity / 2) * 2 * sizeof(UInt32)));
+        _GET_HEAP_DESC(build._pGroups)->_nbFlags._bAllocatedUsingMgr = 1;
+    }
+    build._pPending[build._nPending++] = static_cast<UInt64>(iGroup) << 32 | nOffset;
+}
+
+// Lays the groups out one after the other, each as its entry count and then its entries'
+// name offsets, which keep the order they were listed in, that of their names; each shared
+// hash's slot learns where its group starts. Only a key list holds a hash more than once
+// (adding refuses a known hash), so the list changes only when the index is rebuilt.
+void KeyDatabase::finishSharedList(SharedBuild& build) {
+    _pShared = static_cast<UInt32*>(
+        CMemoryMgr::Malloc((build._nPending + build._nGroups) * sizeof(UInt32)));
+    _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
+    UInt32 nStart = 0;
+    for (UInt32 iGroup = 0; iGroup < build._nGroups; ++iGroup) {
+        UInt32* pGroup = build._pGroups + 2 * iGroup;
+        _pIndex[2 * pGroup[0] + 1] = SHARED_TAG | nStart;
+        _pShared[nStart] = pGroup[1];
+        // The count gives way to where the group's next offset goes.
+        const UInt32 nNext = nStart + 1;
+        nStart = nNext + pGroup[1];
+        pGroup[1] = nNext;
+    }
+    for (UInt32 i = 0; i < build._nPending; ++i) {
+        const UInt64 nRecord = build._pPending[i];
+        UInt32& nNext = build._pGroups[2 * static_cast<UInt32>(nRecord >> 32) + 1];
+        _pShared[nNext++] = static_cast<UInt32>(nRecord & 0xFFFFFFFFu);
+    }
+    CMemoryMgr::Free(build._pPending);
+    CMemoryMgr::Free(build._pGroups);
 }
 
 // The first entry of a shared hash from the cursor on: the first at or after the cursor's
 // entry, or else, past the last entry, the first of all. The cursor moves to it. Names
 // follow each other in the buffer in the order of their entries, so their offsets stand for
-// the entries in the shared list and the cursor. The slot gives where the hash's entries
-// start in the shared list; their end is found in steps that double, then by halves, so the
-// cost grows with the logarithm of how many share the hash.
+// the entries in the shared list and the cursor. The slot gives where the hash's group
+// starts in the shared list; the search by halves costs the logarithm of its size.
 const char* KeyDatabase::findShared(const UInt32* pSlot) {
-    const UInt64 iSlot = static_cast<UInt64>((pSlot - _pIndex) / 2);
-    const UInt64* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG);
-    const UInt64* pEnd = _pShared + _nSharedCount;
-    const UInt64* pHigh = pGroup + 1;
-    for (size_t nStep = 1; pHigh < pEnd && (*pHigh >> 32) == iSlot; nStep *= 2) {
-        pHigh = static_cast<size_t>(pEnd - pHigh) > nStep ? pHigh + nStep : pEnd;
-    }
-    const UInt64 nSlotBits = iSlot << 32;
-    const UInt64* pGroupEnd = std::upper_bound(pGroup, pHigh, nSlotBits | 0xFFFFFFFFu);
+    const UInt32* pCount = _pShared + (pSlot[1] & ~SHARED_TAG);
+    const UInt32* pGroup = pCount + 1;
+    const UInt32* pGroupEnd = pGroup + *pCount;
     const UInt32 nCursorName = _bCursorByName ? _nCursorName : _pHashes[cursorEntry()]._nOffset;
-    const UInt64* pFound = std::lower_bound(pGroup, pGroupEnd, nSlotBits | nCursorName);
+    const UInt32* pFound = std::lower_bound(pGroup, pGroupEnd, nCursorName);
     if (pFound == pGroupEnd) {
         pFound = pGroup;
     }
-    _nCursorName = static_cast<UInt32>(*pFound & 0xFFFFFFFFu);
+    _nCursorName = *pFound;
     _bCursorByName = true;
     return _pszData + _nCursorName;
 }
@@ -351,21 +500,31 @@ UInt32* KeyDatabase::findSlot(UInt32 nHash) const {
 }
 
 // Files entry iEntry: a new hash takes a free slot with its name; a hash held already is
-// marked as shared, and its entries, the first one's included, go to the shared list.
-void KeyDatabase::indexEntry(UInt32 iEntry) {
+// marked as shared with its group (until the shared list is laid out), and its entries, the
+// first one's included, go to the pending list.
+bool KeyDatabase::indexEntry(UInt32 iEntry, SharedBuild& build) {
     const UInt32 nHash = _pHashes[iEntry]._nHash;
     UInt32* pSlot = findSlot(nHash);
     if (pSlot[1] == 0) {
+        if (4 * static_cast<UInt64>(_nIndexUsed + 1) > 3 * static_cast<UInt64>(_nIndexSlots)) {
+            return false;
+        }
         pSlot[0] = nHash;
         pSlot[1] = _pHashes[iEntry]._nOffset + 1;
-        return;
+        ++_nIndexUsed;
+        return true;
     }
-    const UInt32 iSlot = static_cast<UInt32>((pSlot - _pIndex) / 2);
+    UInt32 iGroup = pSlot[1] & ~SHARED_TAG;
     if ((pSlot[1] & SHARED_TAG) == 0) {
-        listShared(iEntry, iSlot, pSlot[1] - 1);
-        pSlot[1] = SHARED_TAG;
+        iGroup = build._nGroups++;
+        listShared(build, iEntry, iGroup, pSlot[1] - 1);
+        build._pGroups[2 * iGroup] = static_cast<UInt32>((pSlot - _pIndex) / 2);
+        build._pGroups[2 * iGroup + 1] = 1;
+        pSlot[1] = SHARED_TAG | iGroup;
     }
-    listShared(iEntry, iSlot, _pHashes[iEntry]._nOffset);
+    ++build._pGroups[2 * iGroup + 1];
+    listShared(build, iEntry, iGroup, _pHashes[iEntry]._nOffset);
+    return true;
 }
 
 // One name per line, each ended by CR LF, in database order. False when the file cannot be
@@ -422,9 +581,9 @@ void KeyDatabase::prefetchName(UInt32 nHash) const {
 void KeyDatabase::prefetchSharedNames(UInt32 nHash) const {
     const UInt32* pSlot = findSlot(nHash);
     if (pSlot && (pSlot[1] & SHARED_TAG) != 0) {
-        const UInt64* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG);
-        Prefetch(_pszData + (pGroup[0] & 0xFFFFFFFFu));
-        Prefetch(_pszData + (pGroup[1] & 0xFFFFFFFFu));
+        const UInt32* pGroup = _pShared + (pSlot[1] & ~SHARED_TAG) + 1;
+        Prefetch(_pszData + pGroup[0]);
+        Prefetch(_pszData + pGroup[1]);
     }
 }
 
@@ -460,7 +619,7 @@ bool KeyDatabase::addKey(const char* pszKey) {
 
 bool KeyDatabase::hasRoomFor(UInt32 nNames, UInt32 nBytes) const {
     return _pszData && _pHashes && nBytes <= _nDataCapacity - _nDataSize &&
-           nNames <= _nHashCapacity - _nKeyCount && 2 * (_nKeyCount + nNames) <= _nIndexSlots;
+           nNames <= _nHashCapacity - _nKeyCount && 2 * (_nIndexUsed + nNames) <= _nIndexSlots;
 }
 
 // The name's hash is given by a caller that has it already (the compiler hashes each label
@@ -489,10 +648,14 @@ bool KeyDatabase::addKey(const char* pszKey, UInt32 nHash) {
     entry._nHash = nHash;
     _nDataSize += nBytes;
     ++_nKeyCount;
-    if (2 * _nKeyCount > _nIndexSlots) {
-        rebuildIndex();
+    if (2 * (_nIndexUsed + 1) > _nIndexSlots) {
+        rebuildIndex(_nIndexUsed + 1);
     } else {
-        indexEntry(_nKeyCount - 1);
+        // The search above found no entry of the hash: it takes a free slot.
+        UInt32* pSlot = findSlot(nHash);
+        pSlot[0] = nHash;
+        pSlot[1] = entry._nOffset + 1;
+        ++_nIndexUsed;
     }
     return true;
 }

@@ -47,14 +47,27 @@ private:
     void parse();
     // The index: every hash held, side by side with where its name starts, so that a search
     // for a hash held once, or not at all, reads one slot (and then the name) and walks no
-    // entries. The entries of a hash held more than once stand in the shared list, ordered by
-    // its slot and then by entry; its slot leads to them, and the first from the cursor on is
-    // found among them by halves, however many there are.
-    void rebuildIndex();
-    void listShared(UInt32 iEntry, UInt32 iSlot, UInt32 nOffset);
-    void finishSharedList();
+    // entries. The entries of a hash held more than once stand together in the shared list,
+    // in the order of their entries; its slot leads to them, and the first from the cursor on
+    // is found among them by halves, however many there are.
+    // The shared list while the index is built: the entries of shared hashes in the order
+    // they are filed, each with its hash's group, and per group its slot and entry count.
+    struct SharedBuild {
+        UInt64* _pPending;          // group << 32 | name offset, in the order of the entries
+        UInt32 _nPending;
+        UInt32 _nPendingCapacity;
+        UInt32* _pGroups;           // per group: its index slot, then its entry count
+        UInt32 _nGroups;
+    };
+    // Builds the index anew with room for nDistinct hashes at half load; should the entries
+    // hold more and fill three quarters of it, the build starts again with twice the slots.
+    void rebuildIndex(UInt32 nDistinct);
+    bool buildIndex(UInt32 nSlots);
+    void listShared(SharedBuild& build, UInt32 iEntry, UInt32 iGroup, UInt32 nOffset);
+    void finishSharedList(SharedBuild& build);
     const char* findShared(const UInt32* pSlot);
-    void indexEntry(UInt32 iEntry);
+    // False, filing nothing, when a new hash would fill more than three quarters of the slots.
+    bool indexEntry(UInt32 iEntry, SharedBuild& build);
     UInt32* findSlot(UInt32 nHash) const;
     // The cursor as an entry index. A search through the index knows the name it found, not
     // its entry; the entry is looked up only when a walk needs it.
@@ -70,11 +83,11 @@ private:
     UInt32* _pIndex;         // _nIndexSlots pairs of hash and tag (0 free, the name's
                              // offset + 1, or for a shared hash where its entries start in
                              // _pShared with the top bit set)
-    UInt32 _nIndexSlots;     // a power of two, at least twice the entries; 0 without index
-    UInt64* _pShared;        // _nSharedCount entries whose hash others hold too, each as
-                             // index slot << 32 | name offset, in ascending order
-    UInt32 _nSharedCount;
-    UInt32 _nSharedCapacity; // entries that _pShared holds
+    UInt32 _nIndexSlots;     // a power of two, at least twice the hashes held as a rule (at
+                             // most four thirds of them); 0 without index
+    UInt32 _nIndexUsed;      // slots that hold a hash
+    UInt32* _pShared;        // per hash that several entries hold: their count, then the
+                             // offsets of their names in ascending order; null if none
     UInt32 _nCursorName;     // offset of the name of the cursor's entry, if _bCursorByName
     bool _bCursorByName;     // the cursor is given by _nCursorName
 };

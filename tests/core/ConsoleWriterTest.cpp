@@ -93,6 +93,23 @@ TEST_F(ConsoleWriterTest, LongTextIsConvertedWhole) {
     EXPECT_EQ(written(), sExpected);
 }
 
+// ASCII runs are copied whole, high bytes converted one by one: runs of every length around
+// the writer's 1 KB chunk, between and after high bytes, come out as converted byte by byte.
+TEST_F(ConsoleWriterTest, AsciiRunsAroundTheChunkSizeBetweenHighBytes) {
+    CConsoleWriter writer;
+    writer.Open(_pStream, true);
+    std::string sText;
+    std::string sExpected;
+    for (size_t nRun : {0, 1, 1019, 1020, 1021, 1023, 1024, 1025, 2049, 3}) {
+        sText += std::string(nRun, 'a') + "\x80";
+        sExpected += std::string(nRun, 'a') + "\xE2\x82\xAC";
+    }
+    sText += std::string(1500, 'z');
+    sExpected += std::string(1500, 'z');
+    writer.Write(sText.c_str());
+    EXPECT_EQ(written(), sExpected);
+}
+
 TEST_F(ConsoleWriterTest, BytesAsTheyStandWithoutUtf8) {
     CConsoleWriter writer;
     writer.Open(_pStream, false);

@@ -139,6 +139,22 @@ TEST_F(LogTest, OverlongTextIsCutAndStillEndsItsLine) {
     EXPECT_EQ(sOut.compare(4095, 8, " Error: "), 0);
 }
 
+// The file's lines gather in a 64 KB buffer: lines of every length up to the longest, far
+// more than it holds, reach the file whole and in order, and a flush leaves none behind.
+TEST_F(LogTest, LinesPastTheFileBufferReachTheFileWholeAndInOrder) {
+    ASSERT_EQ(CLog::OpenLogFile(), 0);
+    OutputCapture capture;
+    std::string sExpected;
+    for (int i = 0; i < 300; ++i) {
+        const std::string sLine = std::to_string(i) + std::string((i * 397) % 4000, 'a' + i % 26);
+        ConsolePrint("%s", sLine.c_str());
+        sExpected += sLine + "\n";
+    }
+    const std::string sLog = std::regex_replace(logText(), std::regex(TIMESTAMP), "");
+    EXPECT_GT(sLog.size(), 2 * 65536u);
+    EXPECT_EQ(std::regex_replace(sLog, std::regex(FILE_LINE_END), "\n"), sExpected);
+}
+
 // The stamp as the log's format gives it.
 std::string printedStamp(const SYSTEMTIME& time) {
     char szStamp[64];

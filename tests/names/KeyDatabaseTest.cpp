@@ -61,6 +61,21 @@ TEST(KeyHashTest, FoldsOnlyAsciiLettersAndHashesHighBytesAsTheyStand) {
     EXPECT_EQ(hashKeyName(sAllBytes.c_str()), referenceHash(sAllBytes));
 }
 
+// The hash takes eight bytes at a time: every byte value at every place of such a step and
+// of the bytes after the last one, in names of every length around the steps.
+TEST(KeyHashTest, EveryByteAtEveryPlaceOfAStep) {
+    for (size_t nLength = 1; nLength <= 19; ++nLength) {
+        for (size_t iAt = 0; iAt < nLength; ++iAt) {
+            std::string sName(nLength, 'q');
+            for (int c = 1; c < 256; ++c) {
+                sName[iAt] = static_cast<char>(c);
+                ASSERT_EQ(hashKeyName(sName.c_str()), referenceHash(sName))
+                    << "length " << nLength << ", byte " << c << " at " << iAt;
+            }
+        }
+    }
+}
+
 TEST(KeyHashTest, EntryUpdateHashesTheNameAtItsOffset) {
     const char aData[] = "FIRST\0second";
     KeyDatabase::Hash entry = {0, 6};
@@ -99,6 +114,13 @@ TEST_F(KeyDatabaseTest, ReadsNamesBetweenAnySeparators) {
         {"NUL bytes separate", std::string("x\0y", 3), "x\r\ny\r\n", "2 keys loaded"},
         {"separators only", std::string(" \r\n\t \r\n"), "", "0 keys loaded"},
         {"duplicates are kept", std::string("K K k"), "K\r\nK\r\nk\r\n", "3 keys loaded"},
+        // Names are searched for their end eight bytes at a time: other bytes below '!'
+        // stay in the name, at any place of such a step and after the last one.
+        {"control bytes in names", std::string("ABCDEFG\x01HIJ\x1F\x08KLMNOPQ\x7FRS \x02"),
+         "ABCDEFG\x01HIJ\x1F\x08KLMNOPQ\x7FRS\r\n\x02\r\n", "2 keys loaded"},
+        {"separators at every place of a step",
+         std::string("ABCDEFGHIJKLMNOP\tA\nABCDEFGHI\r\nABCDEFGHIJKLMNOPQRSTUVWX"),
+         "ABCDEFGHIJKLMNOP\r\nA\r\nABCDEFGHI\r\nABCDEFGHIJKLMNOPQRSTUVWX\r\n", "4 keys loaded"},
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.pszDescription);
