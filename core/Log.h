@@ -30,7 +30,7 @@ public:
     void Printf(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
     void PrintError(const char* pszFormat, ...) TEV_PRINTF_FORMAT(2, 3);
     // The same at a level, with the arguments in a list.
-    void PrintArgs(int nLevel, const char* pszFormat, va_list args);
+    void PrintArgs(int nLevel, const char* pszFormat, va_list args) TEV_PRINTF_FORMAT(3, 0);
     // Prints a ready text at a level, one log line per line of the text.
     void Print(int nLevel, const char* pszText);
     // Sends one line to the channel's outputs, under the channel's lock.

@@ -4,9 +4,12 @@
 // of the program, the warnings about sources and their location lines among them) are put
 // together here, without the C runtime's formatter and its setup for each call.
 
+#include "core/Portable.h"
+
 #include <cstdarg>
 #include <cstddef>
 
 // Writes the text into pszOut, nSize bytes (at least one): cut to nSize - 1 characters and
 // ended by a NUL. Returns the characters written.
-size_t FormatText(char* pszOut, size_t nSize, const char* pszFormat, va_list args);
+size_t FormatText(char* pszOut, size_t nSize, const char* pszFormat, va_list args)
+    TEV_PRINTF_FORMAT(3, 0);
