@@ -154,6 +154,7 @@ struct SourceState {
     UInt32 _nCommentLine;     // line of the '{' of the outermost open comment
     UInt32 _nCommentStart;    // offset of that '{'
     char _szShown[4 * LABEL_SIZE];  // the label as the console shows it, under --utf8
+    char _szWritten[2 * SHOWN_CHARS + 4];  // a label as the source has it, for a warning
     KeyDatabase* _pKeyDatabase;  // where the names of the labels go
     PendingKeys _pending;        // names on their way into _pKeyDatabase
 };
@@ -260,7 +261,8 @@ void printLocation(const SourceState& state, UInt32 nLine) {
 // to its ']' or the next '[', line breaks shown as \n, at most SHOWN_CHARS characters, under
 // --utf8 in UTF-8.
 const char* writtenLabel(SourceState& state, const char* pSource, UInt32 nBytes, UInt32 nStart) {
-    char szWritten[2 * SHOWN_CHARS + 4];
+    // The text outlives this call (it is an argument of the warning), so it is the state's.
+    char* szWritten = state._szWritten;
     UInt32 nUsed = 0;
     UInt32 nChars = 0;
     UInt32 i = nStart + 1;

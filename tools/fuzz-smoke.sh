@@ -19,12 +19,14 @@ WORK=$(mktemp -d "$BASE/tevfuzz-smoke.XXXXXX")
 trap 'rm -rf "$WORK"' EXIT INT TERM
 mkdir -p "$WORK/scratch"
 FINDINGS="$BUILD/fuzz-findings"
+# A pointer to a returned function's locals passes the sanitizer unless it is asked to look.
+ASAN_CHECKS=${ASAN_OPTIONS:-detect_stack_use_after_return=1}
 failed=""
 for target in $TARGETS; do
     mkdir -p "$WORK/$target/corpus"
     cp tests/fuzz/corpus/$target/* "$WORK/$target/corpus/"
     log="$WORK/$target/log.txt"
-    if TMPDIR="$WORK/scratch" "$BUILD/$target" -max_total_time="$SECONDS_EACH" -timeout=20 -print_final_stats=1 \
+    if ASAN_OPTIONS=$ASAN_CHECKS TMPDIR="$WORK/scratch" "$BUILD/$target" -max_total_time="$SECONDS_EACH" -timeout=20 -print_final_stats=1 \
         -dict="tests/fuzz/$target.dict" -artifact_prefix="$WORK/$target/" \
         "$WORK/$target/corpus" >"$log" 2>&1; then
         runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
