@@ -17,6 +17,7 @@ class KeyDatabase;
 #define TEV_TABLE_NAME_SIZE 8    // name bytes, NUL-padded: at most 7 characters
 #define TEV_MAX_TABLE_KEYS 20000 // keys one compiled table can hold
 #define TEV_MAX_VALUE_CHARS 1023 // characters of one value that a source can give
+#define TEV_MAX_OPEN_MODES 14    // labels and comments a source holds open; more are dropped
 
 // A table list entry: the name and the file offset of the table's block.
 struct TableEntry {

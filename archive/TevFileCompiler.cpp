@@ -29,7 +29,8 @@ enum eMode {
     MODE_TEXT = 3      // value text; the bottom of the stack
 };
 
-const int MODE_STACK_SLOTS = 16;      // holds MODE_TEXT and 14 open labels or comments
+// The stack holds one item less than its slots: MODE_TEXT and the open labels or comments.
+const int MODE_STACK_SLOTS = TEV_MAX_OPEN_MODES + 2;
 const UInt32 LABEL_SIZE = 64;         // at most 63 label characters count
 const UInt32 VALUE_SIZE = TEV_MAX_VALUE_CHARS + 1;  // the value characters kept and a 0
 const UInt32 LONG_LABEL_CHARS = 8;    // labels from this length on draw a warning

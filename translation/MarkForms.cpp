@@ -1,6 +1,7 @@
 // Writing the marks of an update and finding them in a source again.
 #include "translation/MarkForms.h"
 
+#include "archive/TevFile.h"
 #include "core/SourceEncoding.h"
 #include "translation/ByteBuffer.h"
 
@@ -213,7 +214,7 @@ void CMarkScan::add(const FoundMark& mark) {
 void CMarkScan::Scan(const char* pSource, UInt32 nBytes) {
     _nCount = 0;
     _nLabels = 0;
-    char aOpen[MAX_OPEN_MODES];  // the openers open, innermost last
+    char aOpen[TEV_MAX_OPEN_MODES];  // the openers open, innermost last
     UInt32 nOpen = 0;
     UInt32 nDropped = 0;
     UInt32 nLine = 1;
@@ -249,7 +250,7 @@ void CMarkScan::Scan(const char* pSource, UInt32 nBytes) {
                     add(mark);
                 }
             }
-            if (nDropped > 0 || nOpen >= MAX_OPEN_MODES) {
+            if (nDropped > 0 || nOpen >= TEV_MAX_OPEN_MODES) {
                 ++nDropped;
             } else {
                 if (c == '[') {

@@ -42,10 +42,6 @@ void appendMark(CByteBuffer& out, MarkKind eKind, const char* pszEol, const TevC
 
 const UInt32 NO_OFFSET = 0xFFFFFFFFu;
 
-// Labels and comments that the compiler's mode stack holds open above the text; openers
-// beyond them it drops.
-const UInt32 MAX_OPEN_MODES = 14;
-
 // One mark found in a source.
 struct FoundMark {
     MarkKind _eKind;

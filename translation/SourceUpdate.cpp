@@ -66,7 +66,7 @@ UInt32 labelEnd(const char* pSource, UInt32 nBytes, UInt32 nLabelStart) {
         if (c == '[') {
             return 0;
         }
-        if (c == '{' && ++nOpen > MAX_OPEN_MODES) {
+        if (c == '{' && ++nOpen > TEV_MAX_OPEN_MODES) {
             return 0;
         }
         if ((c == ']' || c == '}') && --nOpen == 0) {
