@@ -18,6 +18,7 @@ KeyByValue* sortKeysByValue(const CKeyArray& keys) {
     for (UInt32 i = 0; i < nCount; ++i) {
         aSorted[i]._pValue = keys._pKeys[i]._pValue;
         aSorted[i]._iKey = i;
+        aSorted[i]._nHash = keys._pKeys[i]._nHash;
         pFirst = aSorted[i]._pValue < pFirst ? aSorted[i]._pValue : pFirst;
     }
     size_t nLastPlace = 0;

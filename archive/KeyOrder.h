@@ -4,10 +4,12 @@
 
 #include "archive/KeyArray.h"
 
-// A key with its place in the key array.
+// A key with its place in the key array, and its hash, so that a walk in value order can
+// look ahead at the hashes without reaching into the key array at random.
 struct KeyByValue {
     const TevChar* _pValue;  // where the key's value starts
     UInt32 _iKey;            // index in the table's key array
+    UInt32 _nHash;           // the key's hash
 };
 
 // The table's keys ordered by where their values start, and among keys of one value by their

@@ -173,14 +173,13 @@ const UInt32 SHARED_NAMES_AHEAD = 8;
 void prefetchKeyName(const KeyDatabase* pDatabase, const CKeyArray& keys,
                      const KeyByValue* aSorted, UInt32 iNext) {
     if (iNext + SLOT_AHEAD < keys._nCount) {
-        pDatabase->prefetchSlot(keys._pKeys[aSorted[iNext + SLOT_AHEAD]._iKey]._nHash);
+        pDatabase->prefetchSlot(aSorted[iNext + SLOT_AHEAD]._nHash);
     }
     if (iNext + NAME_AHEAD < keys._nCount) {
-        pDatabase->prefetchName(keys._pKeys[aSorted[iNext + NAME_AHEAD]._iKey]._nHash);
+        pDatabase->prefetchName(aSorted[iNext + NAME_AHEAD]._nHash);
     }
     if (iNext + SHARED_NAMES_AHEAD < keys._nCount) {
-        pDatabase->prefetchSharedNames(
-            keys._pKeys[aSorted[iNext + SHARED_NAMES_AHEAD]._iKey]._nHash);
+        pDatabase->prefetchSharedNames(aSorted[iNext + SHARED_NAMES_AHEAD]._nHash);
     }
 }
 

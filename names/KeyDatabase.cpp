@@ -47,12 +47,14 @@ constexpr CrcTable makeCrcTable() {
 
 constexpr CrcTable s_crcTable = makeCrcTable();
 
-// Eight bytes of a name as one little-endian word, whatever the processor's byte order.
+// Eight bytes of a name as one little-endian word, whatever the processor's byte order: one
+// load (the compilers do not make one of a loop over the bytes).
 UInt64 loadWord(const UInt8* p) {
-    UInt64 nWord = 0;
-    for (int k = 7; k >= 0; --k) {
-        nWord = nWord << 8 | p[k];
-    }
+    UInt64 nWord;
+    memcpy(&nWord, p, sizeof(nWord));
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    nWord = __builtin_bswap64(nWord);
+#endif
     return nWord;
 }
 
@@ -97,6 +99,15 @@ UInt32 crcStep(UInt64 nWord) {
            t[2][(nWord >> 40) & 0xFFu] ^ t[1][(nWord >> 48) & 0xFFu] ^ t[0][nWord >> 56];
 }
 
+// The key hash carried on over the last nLast (1 to 7) bytes of a name, held in the low bytes
+// of nLastBytes, the bytes above them zero: one more step, as eight bytes whose first
+// 8 - nLast are zero. A zero byte looks up zero, and what the hash holds beyond the nLast
+// bytes, when nLast is below four, moves down by them.
+UInt32 crcLast(UInt32 nCrc, UInt64 nLastBytes, size_t nLast) {
+    const UInt64 nWord = upperWord(nLastBytes) ^ nCrc;
+    return static_cast<UInt32>(UInt64(nCrc) >> (8 * nLast)) ^ crcStep(nWord << (64 - 8 * nLast));
+}
+
 // The key hash carried on over nBytes bytes of a name, eight at a time. The last n bytes
 // (fewer than eight) are one more step, as eight bytes whose first 8 - n are zero: a zero
 // byte looks up zero, and what the hash holds beyond the n bytes, when n is below four,
@@ -110,8 +121,7 @@ UInt32 crcBytes(UInt32 nCrc, const UInt8* p, size_t nBytes) {
     if (nLast == 0) {
         return nCrc;
     }
-    const UInt64 nWord = upperWord(loadLast(pEnd, nLast, nBytes)) ^ nCrc;
-    return static_cast<UInt32>(UInt64(nCrc) >> (8 * nLast)) ^ crcStep(nWord << (64 - 8 * nLast));
+    return crcLast(nCrc, loadLast(pEnd, nLast, nBytes), nLast);
 }
 
 // Key list separators; a NUL byte in the file separates names too. A table, since every
@@ -161,6 +171,62 @@ UInt32 nameEnd(const char* pszData, UInt32 i, UInt32 nSize) {
     return i;
 }
 
+// How many bytes c the buffer holds, eight at a time: a byte equal to c leaves its lane's top
+// bit clear in the sum, and the set lanes are added up by one multiplication.
+UInt32 byteCount(const char* pszData, UInt32 nSize, char c) {
+    const UInt64 ONES = 0x0101010101010101u;
+    const UInt64 LOW7 = 0x7F * ONES;
+    const UInt64 nPattern = static_cast<UInt8>(c) * ONES;
+    UInt32 nCount = 0;
+    UInt32 i = 0;
+    for (; nSize - i >= 8; i += 8) {
+        const UInt64 nXor = loadWord(reinterpret_cast<const UInt8*>(pszData) + i) ^ nPattern;
+        const UInt64 nLanes = ~(((nXor & LOW7) + LOW7) | nXor | LOW7);
+        nCount += static_cast<UInt32>(((nLanes >> 7) * ONES) >> 56);
+    }
+    for (; i < nSize; ++i) {
+        nCount += pszData[i] == c ? 1 : 0;
+    }
+    return nCount;
+}
+
+// How many names a key list holds as a rule: one per line, so its line ends are counted (LF,
+// or CR in a list without LF), and one more for a last line without an end.
+UInt32 lineCount(const char* pszData, UInt32 nSize) {
+    const UInt32 nLf = byteCount(pszData, nSize, '\n');
+    return (nLf > 0 ? nLf : byteCount(pszData, nSize, '\r')) + 1;
+}
+
+// Where the name that starts at i ends, as nameEnd finds it, and in *pnHash its key hash:
+// the words that the search for the end passes are hashed as they are read. A name whose
+// end is not in the word where the search stops (a control character inside it, or the
+// last bytes of the buffer) is finished byte by byte.
+UInt32 hashedNameEnd(const char* pszData, UInt32 i, UInt32 nSize, UInt32* pnHash) {
+    const UInt64 ONES = 0x0101010101010101u;
+    UInt32 nCrc = 0xFFFFFFFFu;
+    while (nSize - i >= 8) {
+        const UInt64 nWord = loadWord(reinterpret_cast<const UInt8*>(pszData) + i);
+        const UInt64 nBelow = (nWord - '!' * ONES) & ~nWord & (0x80 * ONES);
+        if (nBelow == 0) {
+            nCrc = crcStep(upperWord(nWord) ^ nCrc);
+            i += 8;
+            continue;
+        }
+        const UInt32 nLast = LowestSetBit(nBelow) / 8;
+        if (!isSeparator(pszData[i + nLast])) {
+            break;
+        }
+        if (nLast > 0) {
+            nCrc = crcLast(nCrc, nWord & ((UInt64(1) << (8 * nLast)) - 1), nLast);
+        }
+        *pnHash = nCrc;
+        return i + nLast;
+    }
+    const UInt32 nEnd = nameEnd(pszData, i, nSize);
+    *pnHash = crcBytes(nCrc, reinterpret_cast<const UInt8*>(pszData) + i, nEnd - i);
+    return nEnd;
+}
+
 // Grows or shrinks a buffer through the memory manager and marks the block as its users must.
 void* resizeBlock(void* pBlock, UInt32 nBytes) {
     void* pResized = CMemoryMgr::Realloc(pBlock, nBytes);
@@ -171,15 +237,22 @@ void* resizeBlock(void* pBlock, UInt32 nBytes) {
 // A buffer that grows through the memory manager to hold nNeeded units of nUnitBytes; it
 // grows by half again its size at least, so that adding names one by one costs linear time.
 // *pnCapacity is the buffer's capacity in units.
+// A key list of hundreds of millions of tiny names needs more units than a block size can
+// count: the run ends as out of memory rather than get a block smaller than it asked for.
 void* growBlock(void* pBlock, UInt32* pnCapacity, UInt32 nNeeded, UInt32 nUnitBytes) {
     if (pBlock && nNeeded <= *pnCapacity) {
         return pBlock;
     }
-    UInt32 nCapacity = *pnCapacity + *pnCapacity / 2;
+    const UInt32 nMost = 0xFFFFFFFFu / nUnitBytes;
+    if (nNeeded > nMost) {
+        CMemoryMgr::EndOutOfMemory(0xFFFFFFFFu);
+    }
+    UInt64 nCapacity = *pnCapacity + static_cast<UInt64>(*pnCapacity) / 2;
     nCapacity = nCapacity > nNeeded ? nCapacity : nNeeded;
     nCapacity = nCapacity > 16u ? nCapacity : 16u;
-    *pnCapacity = nCapacity;
-    return resizeBlock(pBlock, nCapacity * nUnitBytes);
+    nCapacity = nCapacity < nMost ? nCapacity : nMost;
+    *pnCapacity = static_cast<UInt32>(nCapacity);
+    return resizeBlock(pBlock, static_cast<UInt32>(nCapacity) * nUnitBytes);
 }
 
 // The tag of an index slot: 0 free; a name's offset + 1 for a hash held once; SHARED_TAG with
@@ -341,25 +414,13 @@ bool KeyDatabase::readFile(const char* pszFile) {
     _nCursor = 0;
     _bCursorByName = false;
 
-    UInt32 nWords = 0;
-    for (UInt32 i = 0; i < _nDataSize;) {
-        if (isSeparator(_pszData[i])) {
-            ++i;
-            continue;
-        }
-        ++nWords;
-        i = nameEnd(_pszData, i, _nDataSize);
-    }
-    if (nWords > 0) {
-        _pHashes = static_cast<Hash*>(growBlock(_pHashes, &_nHashCapacity, nWords, sizeof(Hash)));
-    }
-    parse();
+    parse(lineCount(_pszData, _nDataSize));
     return true;
 }
 
 // Splits the name buffer in place: every separator becomes a NUL and every word an entry.
-// readFile has sized _pHashes for exactly the words found by the same rule.
-void KeyDatabase::parse() {
+// The entries are sized for nExpected words at the first word, and grow should there be more.
+void KeyDatabase::parse(UInt32 nExpected) {
     _nKeyCount = 0;
     DistinctEstimate estimate = {};
     for (UInt32 i = 0; i < _nDataSize;) {
@@ -367,33 +428,41 @@ void KeyDatabase::parse() {
             _pszData[i++] = '\0';
             continue;
         }
-        // A name: its end is found, then its bytes are hashed eight at a time.
+        if (_nKeyCount == _nHashCapacity || !_pHashes) {
+            const UInt32 nNeeded = _nKeyCount < nExpected ? nExpected : _nKeyCount + 1;
+            _pHashes = static_cast<Hash*>(
+                growBlock(_pHashes, &_nHashCapacity, nNeeded, sizeof(Hash)));
+        }
         Hash& entry = _pHashes[_nKeyCount++];
         entry._nOffset = i;
-        i = nameEnd(_pszData, i, _nDataSize);
-        entry._nHash = crcBytes(0xFFFFFFFFu, reinterpret_cast<const UInt8*>(_pszData) +
-                                                 entry._nOffset, i - entry._nOffset);
+        i = hashedNameEnd(_pszData, i, _nDataSize, &entry._nHash);
         countDistinct(estimate, entry._nHash);
     }
     // A tenth more than the estimate, beyond its error, and never more than entries; an
     // index sized for a few too many hashes is still far from full.
     const UInt32 nEstimate = distinctCount(estimate);
     const UInt32 nRoomy = nEstimate < 0x40000000u ? nEstimate + nEstimate / 10 + 64 : nEstimate;
-    rebuildIndex(nRoomy < _nKeyCount ? nRoomy : _nKeyCount);
+    // The shared list: three words (count and two names) for each entry beyond the distinct
+    // hashes, which are taken a thirty-second fewer than estimated, beyond its error.
+    const UInt32 nFewer = nEstimate - nEstimate / 32;
+    const UInt64 nSharedWords =
+        _nKeyCount > nFewer ? 3 * static_cast<UInt64>(_nKeyCount - nFewer) : 0;
+    rebuildIndex(nRoomy < _nKeyCount ? nRoomy : _nKeyCount,
+                 nSharedWords < 0x3FFFFFFFu ? static_cast<UInt32>(nSharedWords) : 0x3FFFFFFFu);
     ConsolePrint("%d keys loaded", static_cast<int>(_nKeyCount));
 }
 
-void KeyDatabase::rebuildIndex(UInt32 nDistinct) {
+void KeyDatabase::rebuildIndex(UInt32 nDistinct, UInt32 nSharedWords) {
     UInt32 nSlots = INDEX_MIN_SLOTS;
     while (nSlots < 2 * nDistinct) {
         nSlots *= 2;
     }
-    while (!buildIndex(nSlots)) {
+    while (!buildIndex(nSlots, nSharedWords)) {
         nSlots *= 2;
     }
 }
 
-bool KeyDatabase::buildIndex(UInt32 nSlots) {
+bool KeyDatabase::buildIndex(UInt32 nSlots, UInt32 nSharedWords) {
     if (nSlots != _nIndexSlots) {
         CMemoryMgr::Free(_pIndex);
         _pIndex = static_cast<UInt32*>(CMemoryMgr::Malloc(nSlots * 2 * sizeof(UInt32)));
@@ -404,7 +473,7 @@ bool KeyDatabase::buildIndex(UInt32 nSlots) {
     _nIndexUsed = 0;
     CMemoryMgr::Free(_pShared);
     _pShared = nullptr;
-    SharedBuild build = {nullptr, 0, 0, nullptr, 0};
+    SharedBuild build = {0, 0, nSharedWords};
     // The slots are spread over the whole index: each is asked for a while before it is filed.
     const UInt32 SLOTS_AHEAD = 16;
     for (UInt32 i = 0; i < _nKeyCount; ++i) {
@@ -412,59 +481,29 @@ bool KeyDatabase::buildIndex(UInt32 nSlots) {
             prefetchSlot(_pHashes[i + SLOTS_AHEAD]._nHash);
         }
         if (!indexEntry(i, build)) {
-            CMemoryMgr::Free(build._pPending);
-            CMemoryMgr::Free(build._pGroups);
             return false;
         }
-    }
-    if (build._nPending > 0) {
-        finishSharedList(build);
     }
     return true;
 }
 
-// The lists are made when entry iEntry is the first to share a hash. Each entry from there
-// on lists itself and perhaps the earlier entry it is the first to share with, and no entry
-// is listed twice, so the pending list never grows; each group holds two entries at least.
-void KeyDatabase::listShared(SharedBuild& build, UInt32 iEntry, UInt32 iGroup, UInt32 nOffset) {
-    if (!build._pPending) {
-        const UInt32 nLater = _nKeyCount - iEntry;
-        build._nPendingCapacity = nLater <= _nKeyCount / 2 ? 2 * nLater : _nKeyCount;
-        build._pPending = static_cast<UInt64*>(
-            CMemoryMgr::Malloc(build._nPendingCapacity * sizeof(UInt64)));
-        _GET_HEAP_DESC(build._pPending)->_nbFlags._bAllocatedUsingMgr = 1;
-        build._pGroups = static_cast<UInt32*>(
-            CMemoryMgr::Malloc((build._nPendingCapacity / 2) * 2 * sizeof(UInt32)));
-        _GET_HEAP_DESC(build._pGroups)->_nbFlags._bAllocatedUsingMgr = 1;
+// Room for nWords more words at the end of the shared list; returns where they start. The
+// list is made at the first group with room for what the whole build is expected to need.
+UInt32 KeyDatabase::reserveShared(SharedBuild& build, UInt32 nWords) {
+    const UInt32 nStart = build._nUsed;
+    // A tag holds where a group starts below its top bit.
+    if (static_cast<UInt64>(nStart) + nWords >= SHARED_TAG) {
+        CMemoryMgr::EndOutOfMemory(0xFFFFFFFFu);
     }
-    build._pPending[build._nPending++] = static_cast<UInt64>(iGroup) << 32 | nOffset;
-}
-
-// Lays the groups out one after the other, each as its entry count and then its entries'
-// name offsets, which keep the order they were listed in, that of their names; each shared
-// hash's slot learns where its group starts. Only a key list holds a hash more than once
-// (adding refuses a known hash), so the list changes only when the index is rebuilt.
-void KeyDatabase::finishSharedList(SharedBuild& build) {
-    _pShared = static_cast<UInt32*>(
-        CMemoryMgr::Malloc((build._nPending + build._nGroups) * sizeof(UInt32)));
-    _GET_HEAP_DESC(_pShared)->_nbFlags._bAllocatedUsingMgr = 1;
-    UInt32 nStart = 0;
-    for (UInt32 iGroup = 0; iGroup < build._nGroups; ++iGroup) {
-        UInt32* pGroup = build._pGroups + 2 * iGroup;
-        _pIndex[2 * pGroup[0] + 1] = SHARED_TAG | nStart;
-        _pShared[nStart] = pGroup[1];
-        // The count gives way to where the group's next offset goes.
-        const UInt32 nNext = nStart + 1;
-        nStart = nNext + pGroup[1];
-        pGroup[1] = nNext;
+    const UInt32 nNeeded = nStart + nWords;
+    if (!_pShared || nNeeded > build._nCapacity) {
+        const UInt32 nAtLeast = !_pShared && build._nExpected > nNeeded ? build._nExpected
+                                                                         : nNeeded;
+        _pShared = static_cast<UInt32*>(
+            growBlock(_pShared, &build._nCapacity, nAtLeast, sizeof(UInt32)));
     }
-    for (UInt32 i = 0; i < build._nPending; ++i) {
-        const UInt64 nRecord = build._pPending[i];
-        UInt32& nNext = build._pGroups[2 * static_cast<UInt32>(nRecord >> 32) + 1];
-        _pShared[nNext++] = static_cast<UInt32>(nRecord & 0xFFFFFFFFu);
-    }
-    CMemoryMgr::Free(build._pPending);
-    CMemoryMgr::Free(build._pGroups);
+    build._nUsed = nNeeded;
+    return nStart;
 }
 
 // The first entry of a shared hash from the cursor on: the first at or after the cursor's
@@ -499,9 +538,10 @@ UInt32* KeyDatabase::findSlot(UInt32 nHash) const {
     }
 }
 
-// Files entry iEntry: a new hash takes a free slot with its name; a hash held already is
-// marked as shared with its group (until the shared list is laid out), and its entries, the
-// first one's included, go to the pending list.
+// Files entry iEntry: a new hash takes a free slot with its name; the second entry of a hash
+// makes its group of two at the end of the shared list, and a later one joins the group,
+// which moves to the end with room for twice as many entries when it is full. Entries come
+// in the order of their names, so each group's offsets stay in ascending order.
 bool KeyDatabase::indexEntry(UInt32 iEntry, SharedBuild& build) {
     const UInt32 nHash = _pHashes[iEntry]._nHash;
     UInt32* pSlot = findSlot(nHash);
@@ -514,16 +554,25 @@ bool KeyDatabase::indexEntry(UInt32 iEntry, SharedBuild& build) {
         ++_nIndexUsed;
         return true;
     }
-    UInt32 iGroup = pSlot[1] & ~SHARED_TAG;
+    const UInt32 nOffset = _pHashes[iEntry]._nOffset;
     if ((pSlot[1] & SHARED_TAG) == 0) {
-        iGroup = build._nGroups++;
-        listShared(build, iEntry, iGroup, pSlot[1] - 1);
-        build._pGroups[2 * iGroup] = static_cast<UInt32>((pSlot - _pIndex) / 2);
-        build._pGroups[2 * iGroup + 1] = 1;
-        pSlot[1] = SHARED_TAG | iGroup;
+        const UInt32 nStart = reserveShared(build, 3);
+        _pShared[nStart] = 2;
+        _pShared[nStart + 1] = pSlot[1] - 1;
+        _pShared[nStart + 2] = nOffset;
+        pSlot[1] = SHARED_TAG | nStart;
+        return true;
     }
-    ++build._pGroups[2 * iGroup + 1];
-    listShared(build, iEntry, iGroup, _pHashes[iEntry]._nOffset);
+    UInt32 nStart = pSlot[1] & ~SHARED_TAG;
+    const UInt32 nCount = _pShared[nStart];
+    if ((nCount & (nCount - 1)) == 0) {
+        const UInt32 nMoved = reserveShared(build, 1 + 2 * nCount);
+        memcpy(_pShared + nMoved, _pShared + nStart, (1 + nCount) * sizeof(UInt32));
+        nStart = nMoved;
+        pSlot[1] = SHARED_TAG | nStart;
+    }
+    _pShared[nStart + 1 + nCount] = nOffset;
+    _pShared[nStart] = nCount + 1;
     return true;
 }
 
@@ -649,7 +698,7 @@ bool KeyDatabase::addKey(const char* pszKey, UInt32 nHash) {
     _nDataSize += nBytes;
     ++_nKeyCount;
     if (2 * (_nIndexUsed + 1) > _nIndexSlots) {
-        rebuildIndex(_nIndexUsed + 1);
+        rebuildIndex(_nIndexUsed + 1, 3 * (_nKeyCount - 1 - _nIndexUsed));
     } else {
         // The search above found no entry of the hash: it takes a free slot.
         UInt32* pSlot = findSlot(nHash);

@@ -44,27 +44,25 @@ public:
     UInt32 getKeyCount() const { return _nKeyCount; }
 
 private:
-    void parse();
+    void parse(UInt32 nExpected);
     // The index: every hash held, side by side with where its name starts, so that a search
     // for a hash held once, or not at all, reads one slot (and then the name) and walks no
     // entries. The entries of a hash held more than once stand together in the shared list,
     // in the order of their entries; its slot leads to them, and the first from the cursor on
     // is found among them by halves, however many there are.
-    // The shared list while the index is built: the entries of shared hashes in the order
-    // they are filed, each with its hash's group, and per group its slot and entry count.
+    // The shared list while the index is built: how much of it is in use and made, and how
+    // much to make at its first group.
     struct SharedBuild {
-        UInt64* _pPending;          // group << 32 | name offset, in the order of the entries
-        UInt32 _nPending;
-        UInt32 _nPendingCapacity;
-        UInt32* _pGroups;           // per group: its index slot, then its entry count
-        UInt32 _nGroups;
+        UInt32 _nUsed;      // words in use
+        UInt32 _nCapacity;  // words that _pShared holds
+        UInt32 _nExpected;  // words that the build is expected to need
     };
     // Builds the index anew with room for nDistinct hashes at half load; should the entries
     // hold more and fill three quarters of it, the build starts again with twice the slots.
-    void rebuildIndex(UInt32 nDistinct);
-    bool buildIndex(UInt32 nSlots);
-    void listShared(SharedBuild& build, UInt32 iEntry, UInt32 iGroup, UInt32 nOffset);
-    void finishSharedList(SharedBuild& build);
+    // nSharedWords: what the shared list is expected to need.
+    void rebuildIndex(UInt32 nDistinct, UInt32 nSharedWords);
+    bool buildIndex(UInt32 nSlots, UInt32 nSharedWords);
+    UInt32 reserveShared(SharedBuild& build, UInt32 nWords);
     const char* findShared(const UInt32* pSlot);
     // False, filing nothing, when a new hash would fill more than three quarters of the slots.
     bool indexEntry(UInt32 iEntry, SharedBuild& build);
@@ -87,7 +85,8 @@ private:
                              // most four thirds of them); 0 without index
     UInt32 _nIndexUsed;      // slots that hold a hash
     UInt32* _pShared;        // per hash that several entries hold: their count, then the
-                             // offsets of their names in ascending order; null if none
+                             // offsets of their names in ascending order, then room for
+                             // more; null if none
     UInt32 _nCursorName;     // offset of the name of the cursor's entry, if _bCursorByName
     bool _bCursorByName;     // the cursor is given by _nCursorName
 };

@@ -46,6 +46,9 @@ public:
     // True for a pointer into a region that a Shutdown retired: its block went with the heap,
     // its descriptor is no longer read, and releasing it does nothing.
     static bool IsRetired(const void* _pMemory);
+    // Ends the run as out of memory: the error line, the outputs finished, the failure status.
+    // Also for a caller whose request is too large for a block size to count.
+    [[noreturn]] static void EndOutOfMemory(UInt32 nSize);
 
 private:
     friend class CHeapChecker;
@@ -65,7 +68,6 @@ private:
     static void Book(const HeapBlockDesc* pDesc);
     static void Unbook(UInt32 nSize, UInt16 nMemId);
     static void SetHeapMemIds(int nId);
-    [[noreturn]] static void EndOutOfMemory(UInt32 nSize);
 
     static CMemoryHeap _MainHeap;          // 64 MiB from the C runtime, no bins
     static CMemoryHeap _SmallHeap;         // 2,150,400 bytes of the main heap, with bins

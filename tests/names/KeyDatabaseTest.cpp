@@ -102,6 +102,13 @@ protected:
 };
 
 TEST_F(KeyDatabaseTest, ReadsNamesBetweenAnySeparators) {
+    std::string sEveryLength;
+    std::string sEveryLengthListed;
+    for (int nLength = 1; nLength <= 17; ++nLength) {
+        const std::string sName = std::string("abcdefghijklmnopq").substr(0, nLength);
+        sEveryLength += sName + (nLength % 2 ? " " : "\n");
+        sEveryLengthListed += sName + "\r\n";
+    }
     const struct {
         const char* pszDescription;
         std::string sFile;
@@ -121,6 +128,8 @@ TEST_F(KeyDatabaseTest, ReadsNamesBetweenAnySeparators) {
         {"separators at every place of a step",
          std::string("ABCDEFGHIJKLMNOP\tA\nABCDEFGHI\r\nABCDEFGHIJKLMNOPQRSTUVWX"),
          "ABCDEFGHIJKLMNOP\r\nA\r\nABCDEFGHI\r\nABCDEFGHIJKLMNOPQRSTUVWX\r\n", "4 keys loaded"},
+        {"names of every length up to two steps and one byte", sEveryLength, sEveryLengthListed,
+         "17 keys loaded"},
     };
     for (const auto& c : aCases) {
         SCOPED_TRACE(c.pszDescription);
@@ -132,6 +141,14 @@ TEST_F(KeyDatabaseTest, ReadsNamesBetweenAnySeparators) {
                   std::string::npos);
         EXPECT_NE(_output.console().find(std::string(c.pszLoaded) + "\n"), std::string::npos);
         EXPECT_EQ(listed(database), c.sListed);
+        // Each name is hashed as it is split off: a search by its hash finds it.
+        for (size_t nStart = 0, nEnd; (nEnd = c.sListed.find("\r\n", nStart)) != std::string::npos;
+             nStart = nEnd + 2) {
+            const std::string sName = c.sListed.substr(nStart, nEnd - nStart);
+            const char* pszFound = database.getKeyName(referenceHash(sName));
+            ASSERT_NE(pszFound, nullptr) << sName;
+            EXPECT_STRCASEEQ(pszFound, sName.c_str());
+        }
     }
 }
 
