@@ -8,8 +8,9 @@
 #   long     compile and decompile one table of 20,000 texts of 1,023 characters (memory)
 # usage: bench/corpus_bench.sh TOOL WORK_DIR [--sizes small,medium,large|NAME:T:K,...]
 #                              [--runs N] [--shapes keys,folder,terminal,long]
-# Each figure is the median wall time of N runs (bash's microsecond clock) and the peak
-# memory of the last run (GNU time). Corpora are kept in WORK_DIR and reused.
+# Each figure is the median wall and processor time of N runs and the peak memory of the last
+# run; a shape and its plain form run by turns, and their ratio is the median of the ratios
+# of the runs made side by side. Corpora are kept in WORK_DIR and reused.
 set -eu
 tool=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$2
@@ -28,10 +29,10 @@ done
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
 work=$(cd "$work" && pwd)
-have_gettext=0
-command -v msgfmt >/dev/null 2>&1 && command -v msgunfmt >/dev/null 2>&1 && have_gettext=1
 gnu_time=""
 [ -x /usr/bin/time ] && gnu_time=/usr/bin/time
+have_gettext=0
+command -v msgfmt >/dev/null 2>&1 && command -v msgunfmt >/dev/null 2>&1 && have_gettext=1
 
 # corpus NAME TABLES KEYS [make_corpus options]: the folder of that corpus, made once.
 corpus() {
@@ -46,41 +47,88 @@ corpus() {
     echo "$dir"
 }
 
-# measure LABEL PREP COMMAND: runs PREP (untimed) and COMMAND $runs times in the current
-# folder; prints the label, the median wall seconds, the median processor seconds (user and
-# system, steadier than the wall time on a shared machine) and the peak memory of the last
-# run in MB. The median wall time goes to $work/last, the processor time to $work/last_cpu.
-measure() {
-    local label=$1 prep=$2 command=$3
-    local times=() cpus=() rss=0 start end
-    for _ in $(seq "$runs"); do
-        eval "$prep"
-        start=$EPOCHREALTIME
-        if [ -n "$gnu_time" ]; then
-            $gnu_time -f '%M %U %S' -o "$work/rss" bash -c "$command" </dev/null >/dev/null 2>&1 ||
-                true
-        else
-            bash -c "$command" </dev/null >/dev/null 2>&1 || true
-        fi
-        end=$EPOCHREALTIME
-        times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
-        if [ -n "$gnu_time" ]; then
-            rss=$(tail -n 1 "$work/rss" | cut -d' ' -f1)
-            cpus+=("$(tail -n 1 "$work/rss" | awk '{print $2 + $3}')")
-        else
-            cpus+=(0)
-        fi
-    done
-    local median cpu
-    median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-    cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-    printf '%-44s %8.3f s %8.2f s cpu %8.1f MB\n' "$label" "$median" "$cpu" \
-        "$(awk -v k="$rss" 'BEGIN {print k / 1024}')"
-    echo "$median" >"$work/last"
+# median: the median of the numbers on standard input.
+median() {
+    sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+}
+
+# report LABEL WALLS CPUS KB: one figure line, medians of the runs' wall and processor seconds
+# and the peak memory of the last run; the medians also go to $work/last and $work/last_cpu.
+report() {
+    local wall cpu
+    wall=$(tr ' ' '\n' <<<"$2" | median)
+    cpu=$(tr ' ' '\n' <<<"$3" | median)
+    printf '%-44s %8.3f s %8.3f s cpu %8.1f MB\n' "$1" "$wall" "$cpu" \
+        "$(awk -v k="$4" 'BEGIN {print k / 1024}')"
+    echo "$wall" >"$work/last"
     echo "$cpu" >"$work/last_cpu"
 }
 
-# ratio TEXT A B: A / B.
+# run_timed COMMAND: runs the command once, its input and output at /dev/null unless it sets
+# its own, and prints its wall seconds (bash's microsecond clock), its processor seconds
+# (user and system of every process it waited for, from the subshell's times, in
+# milliseconds) and its peak memory in KB (GNU time; 0 without it).
+run_timed() {
+    (
+        start=$EPOCHREALTIME
+        if [ -n "$gnu_time" ]; then
+            $gnu_time -f '%M' -o "$work/rss" bash -c "$1" </dev/null >/dev/null 2>&1 || true
+        else
+            bash -c "$1" </dev/null >/dev/null 2>&1 || true
+        fi
+        end=$EPOCHREALTIME
+        kb=0
+        [ -n "$gnu_time" ] && kb=$(tail -n 1 "$work/rss")
+        # times in this subshell itself: a pipe or $( ) would ask a new process.
+        times >"$work/times"
+        tail -n 1 "$work/times" | awk -v a="$start" -v b="$end" -v kb="$kb" '
+            function seconds(t) { sub(/s$/, "", t); split(t, p, "m"); return p[1] * 60 + p[2] }
+            { print b - a, seconds($1) + seconds($2), kb }'
+    )
+}
+
+# measure LABEL PREP COMMAND: runs PREP (untimed) and COMMAND $runs times in the current
+# folder and reports them.
+measure() {
+    local label=$1 prep=$2 command=$3
+    local walls="" cpus="" wall cpu kb=0
+    for _ in $(seq "$runs"); do
+        eval "$prep"
+        read -r wall cpu kb < <(run_timed "$command")
+        walls="$walls $wall"
+        cpus="$cpus $cpu"
+    done
+    report "$label" "$walls" "$cpus" "$kb"
+}
+
+# measure_pair GOAL LABEL_A DIR_A PREP_A COMMAND_A LABEL_B DIR_B PREP_B COMMAND_B: a shape
+# against its plain form. The two run by turns, so that a machine that slows down for a while
+# slows both; each is reported as measure reports it, and then the median of the ratios B / A
+# of the runs made side by side, of wall and of processor time.
+measure_pair() {
+    local goal=$1
+    local label_a=$2 dir_a=$3 prep_a=$4 command_a=$5
+    local label_b=$6 dir_b=$7 prep_b=$8 command_b=$9
+    local walls_a="" cpus_a="" walls_b="" cpus_b="" ratios="" cpu_ratios=""
+    local wall_a cpu_a kb_a=0 wall_b cpu_b kb_b=0
+    for _ in $(seq "$runs"); do
+        cd "$dir_a" && eval "$prep_a"
+        read -r wall_a cpu_a kb_a < <(run_timed "$command_a")
+        cd "$dir_b" && eval "$prep_b"
+        read -r wall_b cpu_b kb_b < <(run_timed "$command_b")
+        walls_a="$walls_a $wall_a"
+        cpus_a="$cpus_a $cpu_a"
+        walls_b="$walls_b $wall_b"
+        cpus_b="$cpus_b $cpu_b"
+        ratios="$ratios $(awk -v a="$wall_b" -v b="$wall_a" 'BEGIN {print (b > 0 ? a / b : 0)}')"
+        cpu_ratios="$cpu_ratios $(awk -v a="$cpu_b" -v b="$cpu_a" 'BEGIN {print (b > 0 ? a / b : 0)}')"
+    done
+    report "$label_a" "$walls_a" "$cpus_a" "$kb_a"
+    report "$label_b" "$walls_b" "$cpus_b" "$kb_b"
+    printf '%-44s %8.2fx\n' "  $goal" "$(tr ' ' '\n' <<<"$ratios" | median)"
+    printf '%-44s %8.2fx\n' "  the same, processor time" "$(tr ' ' '\n' <<<"$cpu_ratios" | median)"
+}
+
 ratio() {
     printf '%-44s %8.2fx\n' "  $1" "$(awk -v a="$2" -v b="$3" 'BEGIN {print (b > 0 ? a / b : 0)}')"
 }
@@ -121,16 +169,11 @@ shape_keys() {
     cd "$run/compile" && cp -r "$dir/src" BENCH && "$tool" BENCH/ >/dev/null </dev/null || true
     echo "== keys: 200,000 keys; clean key list against every name twice in two cases"
     cd "$run/clean" && cp "$run/compile/BENCH.tev" . && cp "$dir/keys.txt" .
-    measure "decompile, clean key list" "rm -rf BENCH logs" "'$tool' --decompile BENCH.tev"
-    local clean
-    clean=$(cat "$work/last")
-    local clean_cpu
-    clean_cpu=$(cat "$work/last_cpu")
     cd "$run/twice" && cp "$run/compile/BENCH.tev" .
     { cat "$dir/keys.txt"; tr 'A-Z' 'a-z' <"$dir/keys.txt"; } >keys.txt
-    measure "decompile, every name twice" "rm -rf BENCH logs" "'$tool' --decompile BENCH.tev"
-    ratio "twice / clean (goal 1.3x at most)" "$(cat "$work/last")" "$clean"
-    ratio "twice / clean, processor time" "$(cat "$work/last_cpu")" "$clean_cpu"
+    measure_pair "twice / clean (goal 1.3x at most)" \
+        "decompile, clean key list" "$run/clean" "rm -rf BENCH logs" "'$tool' --decompile BENCH.tev" \
+        "decompile, every name twice" "$run/twice" "rm -rf BENCH logs" "'$tool' --decompile BENCH.tev"
 }
 
 # 200 tables decompiled into an empty folder and into one of 20,000 other files.
@@ -142,17 +185,13 @@ shape_folder() {
     cd "$run/compile" && cp -r "$dir/src" BENCH && "$tool" BENCH/ >/dev/null </dev/null || true
     echo "== folder: 200 tables into an empty folder and into a folder of 20,000 files"
     cd "$run/empty" && cp "$run/compile/BENCH.tev" "$dir/keys.txt" .
-    measure "decompile into an empty folder" "rm -rf BENCH logs" "'$tool' --decompile BENCH.tev"
-    local empty
-    empty=$(cat "$work/last")
-    local empty_cpu
-    empty_cpu=$(cat "$work/last_cpu")
     cd "$run/crowded" && cp "$run/compile/BENCH.tev" "$dir/keys.txt" .
     (cd BENCH && seq -f 'OTHER%05g.dat' 1 20000 | xargs touch)
-    measure "decompile into a folder of 20,000 files" "rm -rf logs BENCH/*.txt BENCH/*.bak" \
-        "'$tool' --decompile BENCH.tev"
-    ratio "crowded / empty (goal 1.5x at most)" "$(cat "$work/last")" "$empty"
-    ratio "crowded / empty, processor time" "$(cat "$work/last_cpu")" "$empty_cpu"
+    measure_pair "crowded / empty (goal 1.5x at most)" \
+        "decompile into an empty folder" "$run/empty" "rm -rf BENCH logs" \
+        "'$tool' --decompile BENCH.tev" \
+        "decompile into a folder of 20,000 files" "$run/crowded" \
+        "rm -rf logs BENCH/*.txt BENCH/*.bak" "'$tool' --decompile BENCH.tev"
 }
 
 # The large corpus compiled with its warnings to a file and at a pseudo-terminal.
@@ -163,17 +202,14 @@ shape_terminal() {
     rm -rf "$run" && mkdir -p "$run"
     cd "$run"
     echo "== terminal: a compile with $(python3 -c "import json,sys; print(json.load(open(sys.argv[1]))['long_labels'])" "$dir/manifest.json") warnings"
-    measure "compile, output to a file" "rm -rf BENCH BENCH.tev logs out.txt; cp -r '$dir/src' BENCH" \
-        "'$tool' BENCH/ >out.txt"
-    local file
-    file=$(cat "$work/last")
-    local file_cpu
-    file_cpu=$(cat "$work/last_cpu")
+    local prep="rm -rf BENCH BENCH.tev logs out.txt; cp -r '$dir/src' BENCH"
     if command -v script >/dev/null 2>&1; then
-        measure "compile at a pseudo-terminal" "rm -rf BENCH BENCH.tev logs; cp -r '$dir/src' BENCH" \
+        measure_pair "terminal / file (goal 1.3x at most)" \
+            "compile, output to a file" "$run" "$prep" "'$tool' BENCH/ >out.txt" \
+            "compile at a pseudo-terminal" "$run" "$prep" \
             "script -qec \"'$tool' BENCH/\" /dev/null >/dev/null"
-        ratio "terminal / file (goal 1.3x at most)" "$(cat "$work/last")" "$file"
-        ratio "terminal / file, processor time" "$(cat "$work/last_cpu")" "$file_cpu"
+    else
+        measure "compile, output to a file" "$prep" "'$tool' BENCH/ >out.txt"
     fi
 }
 
