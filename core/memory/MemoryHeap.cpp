@@ -4,6 +4,7 @@
 #include "core/Portable.h"
 
 #include "core/Report.h"
+#include "platform/Pages.h"
 
 #include <cstdint>
 #include <cstring>
@@ -455,6 +456,8 @@ HEAP_INTERNAL void CMemoryHeap::FillUpTo(const void* pEnd) {
         return;
     }
     const UInt32 nBytes = static_cast<UInt32>(pTo - _pUnfilled);
+    // Above the mark nothing has been touched, and the fill writes it all.
+    AdviseLargePages(_pUnfilled, nBytes);
     HeapUnpoison(_pUnfilled, nBytes);
     memset(_pUnfilled, HEAP_FILL_BYTE, nBytes);
     HeapPoison(_pUnfilled, nBytes);
