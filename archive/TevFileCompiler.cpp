@@ -8,6 +8,7 @@
 #include "archive/LabelPlaces.h"
 #include "archive/SourceLines.h"
 
+#include "core/ByteCount.h"
 #include "core/SourceEncoding.h"
 #include "platform/AsciiText.h"
 #include "core/FileAccess.h"
@@ -742,23 +743,9 @@ void markSharedKeys(const CKeyArray& keys, const CDataArray& data, KeyOrigin* aO
 }
 
 // Sources hold at most one stored key per '[' and one for the text before the first label.
-// The '['s are counted in blocks of a fixed size, which the compiler turns into vector code.
 UInt32 countOriginSlots(const char* pSource, UInt32 nBytes) {
-    const UInt32 BLOCK_BYTES = 64;
-    UInt32 nSlots = 1;
-    UInt32 i = 0;
-    for (; i + BLOCK_BYTES <= nBytes && nSlots < TEV_MAX_TABLE_KEYS; i += BLOCK_BYTES) {
-        const char* pBlock = pSource + i;
-        UInt32 nInBlock = 0;
-        for (UInt32 k = 0; k < BLOCK_BYTES; ++k) {
-            nInBlock += pBlock[k] == '[' ? 1 : 0;
-        }
-        nSlots += nInBlock;
-    }
-    for (; i < nBytes && nSlots < TEV_MAX_TABLE_KEYS; ++i) {
-        nSlots += pSource[i] == '[' ? 1 : 0;
-    }
-    return nSlots < TEV_MAX_TABLE_KEYS ? nSlots : TEV_MAX_TABLE_KEYS;
+    const UInt32 nOpeners = CountByte(pSource, nBytes, '[');
+    return nOpeners < TEV_MAX_TABLE_KEYS - 1 ? nOpeners + 1 : TEV_MAX_TABLE_KEYS;
 }
 
 // Reads the whole source into the upper half of a new character block of the file's size

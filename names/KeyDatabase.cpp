@@ -2,6 +2,7 @@
 // search by hash, and adding names met while compiling.
 #include "names/KeyDatabase.h"
 
+#include "core/ByteCount.h"
 #include "core/SourceEncoding.h"
 #include "core/FileAccess.h"
 #include "core/OutputFile.h"
@@ -171,30 +172,11 @@ UInt32 nameEnd(const char* pszData, UInt32 i, UInt32 nSize) {
     return i;
 }
 
-// How many bytes c the buffer holds, eight at a time: a byte equal to c leaves its lane's top
-// bit clear in the sum, and the set lanes are added up by one multiplication.
-UInt32 byteCount(const char* pszData, UInt32 nSize, char c) {
-    const UInt64 ONES = 0x0101010101010101u;
-    const UInt64 LOW7 = 0x7F * ONES;
-    const UInt64 nPattern = static_cast<UInt8>(c) * ONES;
-    UInt32 nCount = 0;
-    UInt32 i = 0;
-    for (; nSize - i >= 8; i += 8) {
-        const UInt64 nXor = loadWord(reinterpret_cast<const UInt8*>(pszData) + i) ^ nPattern;
-        const UInt64 nLanes = ~(((nXor & LOW7) + LOW7) | nXor | LOW7);
-        nCount += static_cast<UInt32>(((nLanes >> 7) * ONES) >> 56);
-    }
-    for (; i < nSize; ++i) {
-        nCount += pszData[i] == c ? 1 : 0;
-    }
-    return nCount;
-}
-
 // How many names a key list holds as a rule: one per line, so its line ends are counted (LF,
 // or CR in a list without LF), and one more for a last line without an end.
 UInt32 lineCount(const char* pszData, UInt32 nSize) {
-    const UInt32 nLf = byteCount(pszData, nSize, '\n');
-    return (nLf > 0 ? nLf : byteCount(pszData, nSize, '\r')) + 1;
+    const UInt32 nLf = CountByte(pszData, nSize, '\n');
+    return (nLf > 0 ? nLf : CountByte(pszData, nSize, '\r')) + 1;
 }
 
 // Where the name that starts at i ends, as nameEnd finds it, and in *pnHash its key hash:
@@ -236,9 +218,9 @@ void* resizeBlock(void* pBlock, UInt32 nBytes) {
 
 // A buffer that grows through the memory manager to hold nNeeded units of nUnitBytes; it
 // grows by half again its size at least, so that adding names one by one costs linear time.
-// *pnCapacity is the buffer's capacity in units.
-// A key list of hundreds of millions of tiny names needs more units than a block size can
-// count: the run ends as out of memory rather than get a block smaller than it asked for.
+// *pnCapacity is the buffer's capacity in units. A key list of hundreds of millions of tiny
+// names needs more units than a block size can count: the run then ends as out of memory
+// rather than get a block smaller than it asked for.
 void* growBlock(void* pBlock, UInt32* pnCapacity, UInt32 nNeeded, UInt32 nUnitBytes) {
     if (pBlock && nNeeded <= *pnCapacity) {
         return pBlock;
@@ -428,7 +410,7 @@ void KeyDatabase::parse(UInt32 nExpected) {
             _pszData[i++] = '\0';
             continue;
         }
-        if (_nKeyCount == _nHashCapacity || !_pHashes) {
+        if (_nKeyCount == _nHashCapacity) {
             const UInt32 nNeeded = _nKeyCount < nExpected ? nExpected : _nKeyCount + 1;
             _pHashes = static_cast<Hash*>(
                 growBlock(_pHashes, &_nHashCapacity, nNeeded, sizeof(Hash)));
